@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QTcpServer>
+#include <QUrl>
+
+// A small HTTP/1.1 server on 127.0.0.1 with a free port, for tests that load real pages in
+// the real browser engine. It serves the pages it is given by path; anything else is 404.
+// Every request is answered with "Connection: close".
+class THttpTestServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit THttpTestServer(QObject *parent = nullptr);
+
+    // Serves body at path ("/index.html"); the content type defaults to HTML in UTF-8.
+    void Serve(const QString &path, const QByteArray &body,
+               const QByteArray &contentType = "text/html; charset=utf-8");
+    QUrl Url(const QString &path) const;
+    // The paths requested so far, in order (query included).
+    const QStringList &Requests() const { return FRequests; }
+
+private:
+    void OnNewConnection();
+
+    struct TPage
+    {
+        QByteArray Body;
+        QByteArray ContentType;
+    };
+    QTcpServer FServer;
+    QHash<QString, TPage> FPages;
+    QStringList FRequests;
+};
