@@ -1,0 +1,158 @@
+#include "CommaList.h"
+
+namespace {
+
+bool IsBlankOrControl(QChar c)
+{
+    return c.unicode() <= 0x20;
+}
+
+bool NeedsQuotes(const QString &item)
+{
+    // A U+0000 inside an item would end an unquoted read early, so such an item is quoted
+    // too; quoted items read back whole.
+    for (QChar c : item) {
+        const char16_t u = c.unicode();
+        if (u <= 0x20 || u == u',' || u == u'"')
+            return true;
+    }
+    return false;
+}
+
+void AppendQuoted(QString &out, const QString &item)
+{
+    out += u'"';
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype quote = item.indexOf(u'"', from);
+        if (quote < 0) {
+            out += QStringView(item).mid(from);
+            break;
+        }
+        out += QStringView(item).mid(from, quote - from + 1);
+        out += u'"';
+        from = quote + 1;
+    }
+    out += u'"';
+}
+
+} // namespace
+
+QString WriteCommaList(const QStringList &items)
+{
+    if (items.size() == 1 && items.first().isEmpty())
+        return QStringLiteral("\"\"");
+    qsizetype estimate = 0;
+    for (const QString &item : items)
+        estimate += item.size() + 3;
+    QString out;
+    out.reserve(estimate);
+    bool first = true;
+    for (const QString &item : items) {
+        if (!first)
+            out += u',';
+        first = false;
+        if (NeedsQuotes(item))
+            AppendQuoted(out, item);
+        else
+            out += item;
+    }
+    return out;
+}
+
+QStringList ReadCommaList(QStringView text)
+{
+    QStringList items;
+    const QChar *p = text.data();
+    const QChar *const end = p + text.size();
+    auto skipBlanks = [&] {
+        while (p < end && p->unicode() >= 0x01 && p->unicode() <= 0x20)
+            ++p;
+    };
+    skipBlanks();
+    while (p < end && p->unicode() != 0) {
+        if (*p == u'"') {
+            ++p;
+            QString item;
+            const QChar *start = p;
+            for (;;) {
+                while (p < end && *p != u'"')
+                    ++p;
+                item.append(start, p - start);
+                if (p >= end)
+                    break;                      // never closed: the rest of the text
+                if (p + 1 < end && p[1] == u'"') {
+                    item += u'"';               // doubled quote stands for one
+                    p += 2;
+                    start = p;
+                    continue;
+                }
+                ++p;                            // the closing quote
+                break;
+            }
+            items.append(item);
+        } else {
+            const QChar *start = p;
+            while (p < end && !IsBlankOrControl(*p) && *p != u',')
+                ++p;
+            items.append(QString(start, p - start));
+        }
+        skipBlanks();
+        if (p < end && *p == u',') {
+            if (p + 1 == end)
+                items.append(QString());
+            ++p;
+            skipBlanks();
+        }
+    }
+    return items;
+}
+
+QString TrimText(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    return text.mid(from, to - from).toString();
+}
+
+QStringList SplitLines(QStringView text)
+{
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype start = i;
+        while (i < size) {
+            const char16_t c = text[i].unicode();
+            if (c == u'\r' || c == u'\n' || c == 0)
+                break;
+            ++i;
+        }
+        lines.append(text.mid(start, i - start).toString());
+        if (i < size) {
+            if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
+                i += 2;
+            else
+                ++i;
+        }
+    }
+    return lines;
+}
+
+QString JoinLines(const QStringList &lines)
+{
+    qsizetype estimate = 0;
+    for (const QString &line : lines)
+        estimate += line.size() + 2;
+    QString out;
+    out.reserve(estimate);
+    for (const QString &line : lines) {
+        out += line;
+        out += u"\r\n";
+    }
+    return out;
+}
