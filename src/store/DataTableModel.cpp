@@ -1,0 +1,103 @@
+#include "DataTableModel.h"
+
+#include <QSize>
+
+using namespace Qt::StringLiterals;
+
+TDataTableModel::TDataTableModel(TDataTable *table, QObject *parent)
+    : QAbstractTableModel(parent), FTable(table)
+{
+    FRows = table->RecordCount();
+    FColumns = table->ColumnCount();
+    connect(table, &TDataTable::RowsReset, this, &TDataTableModel::Reset);
+    connect(table, &TDataTable::ColumnsChanged, this, [this] {
+        if (FTable->ColumnCount() != FColumns) {
+            Reset();
+        } else if (FColumns > 0) {
+            emit headerDataChanged(Qt::Horizontal, 0, FColumns - 1);
+        }
+        emit ColumnLayoutChanged();
+    });
+    connect(table, &TDataTable::RowInserted, this, [this](int row) {
+        beginInsertRows(QModelIndex(), row, row);
+        ++FRows;
+        endInsertRows();
+    });
+    connect(table, &TDataTable::RowRemoved, this, [this](int row) {
+        beginRemoveRows(QModelIndex(), row, row);
+        --FRows;
+        endRemoveRows();
+    });
+    connect(table, &TDataTable::RowChanged, this, [this](int row) {
+        if (FColumns > 0)
+            emit dataChanged(index(row, 0), index(row, FColumns - 1));
+    });
+    connect(table, &QObject::destroyed, this, [this] {
+        beginResetModel();
+        FRows = 0;
+        FColumns = 0;
+        endResetModel();
+    });
+}
+
+void TDataTableModel::Reset()
+{
+    beginResetModel();
+    FRows = FTable ? FTable->RecordCount() : 0;
+    FColumns = FTable ? FTable->ColumnCount() : 0;
+    endResetModel();
+}
+
+int TDataTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FRows;
+}
+
+int TDataTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : FColumns;
+}
+
+QVariant TDataTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!FTable || !index.isValid() || index.row() >= FRows || index.column() >= FColumns)
+        return QVariant();
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    switch (FTable->ColumnAt(index.column()).Type) {
+    case TColumnType::Bytes:
+    case TColumnType::Blob:
+    case TColumnType::Graphic:
+        return FTable->CellIsNull(index.row(), index.column()) ? QString() : u"(BLOB)"_s;
+    default:
+        return FTable->CellText(index.row(), index.column());
+    }
+}
+
+QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (!FTable)
+        return QVariant();
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    if (section < 0 || section >= FColumns)
+        return QVariant();
+    const TDataColumn &column = FTable->ColumnAt(section);
+    switch (role) {
+    case Qt::DisplayRole:
+        return column.Title.isEmpty() ? column.Name : column.Title;
+    case Qt::SizeHintRole:
+        return QSize(column.Width, -1);
+    case ColumnVisibleRole:
+        return column.Visible;
+    default:
+        return QVariant();
+    }
+}
+
+Qt::ItemFlags TDataTableModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
