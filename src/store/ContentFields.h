@@ -17,6 +17,7 @@ class TeField
 {
 public:
     TeField(TeFields *owner, TStringGridData *grid);
+    TeFields *Owner() const { return FOwner; }
 
     QString FieldName;
     int Size = -1;
