@@ -1,0 +1,96 @@
+#include "AlertProtocol.h"
+
+#include "CommaList.h"
+#include "ProgramFolder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QStringView KeySeparator = u"{@KEY@}";
+
+// Delphi's Pos: position from 1, 0 when absent, and an empty needle is never found.
+qsizetype Pos(QStringView needle, QStringView haystack)
+{
+    if (needle.isEmpty())
+        return 0;
+    return haystack.indexOf(needle) + 1;
+}
+
+// The text before / after the first delimiter, or the whole text when it does not occur.
+QString TextBefore(const QString &text, QStringView delimiter)
+{
+    const qsizetype at = Pos(delimiter, text);
+    return at > 0 ? text.left(at - 1) : text;
+}
+
+QString TextAfter(const QString &text, QStringView delimiter)
+{
+    const qsizetype at = Pos(delimiter, text);
+    return at > 0 ? text.mid(at - 1 + delimiter.size()) : text;
+}
+
+} // namespace
+
+TFormMarker FindFormMarker(QStringView message)
+{
+    if (message.contains(u"{getinfo}"))
+        return TFormMarker::GetInfo;
+    if (message.contains(KeySeparator))
+        return TFormMarker::CallMessage;
+    if (message.contains(u"{hadSearch}"))
+        return TFormMarker::HadSearch;
+    if (message.contains(u"{noneSearch}"))
+        return TFormMarker::NoneSearch;
+    return TFormMarker::None;
+}
+
+TCallMessage ParseCallMessage(const QString &message)
+{
+    TCallMessage call;
+    QString data = TextAfter(message, u"_Call}");
+    call.Key = TextBefore(data, KeySeparator);
+    data = TextAfter(data, KeySeparator);
+    call.FunName = TextBefore(data, KeySeparator);
+    data = TextAfter(data, KeySeparator);
+    call.CallType = TextBefore(data, KeySeparator);
+    call.Data = TextAfter(data, KeySeparator);
+    call.Finished = message.contains(u'{' + call.FunName + u"_Call_Finished}"_s);
+    call.Request = message.contains(u'{' + call.FunName + u"_Call}"_s);
+    return call;
+}
+
+QString ReplyHeadText(const QString &data)
+{
+    const qsizetype a = Pos(u">", data);
+    const QString tail = data.mid(a);
+    const qsizetype b = Pos(u"</", tail);
+    return u"111"_s + data.left(a) + tail.left(b + 10);
+}
+
+qsizetype ReplyPosition(const QString &data, const QString &expected)
+{
+    return Pos(expected, ReplyHeadText(data));
+}
+
+qsizetype CallKeyPosition(const TCallMessage &call)
+{
+    if (TrimText(call.CallType) == u"2")
+        return Pos(call.Key, call.Data);
+    return ReplyPosition(call.Data, call.Key);
+}
+
+QString GetInfoPage(const QString &message)
+{
+    return u"<html><body> "_s + message + u"</body></html>"_s;
+}
+
+QString GetInfoFilePath()
+{
+#ifdef Q_OS_WIN
+    return u"d:\\a.htm"_s;
+#else
+    // There is no drive D: here; the program folder is the one place Garner writes to.
+    return ProgramFile(u"a.htm"_s);
+#endif
+}

@@ -1,0 +1,304 @@
+#include "BrowserControl.h"
+
+#include "BrowserEnvironment.h"
+#include "MessageSeam.h"
+#include "PageScripts.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QContextMenuEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QTimer>
+#include <QUuid>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString MainFrameId = u"main"_s;
+
+int NextBrowserIdentifier()
+{
+    static std::atomic<int> counter{0};
+    return ++counter;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TContextMenuModel
+
+TContextMenuModel::TContextMenuModel(QMenu *menu, QWebEnginePage *page)
+    : FMenu(menu), FPage(page)
+{
+}
+
+int TContextMenuModel::Count() const
+{
+    return int(FMenu->actions().size());
+}
+
+QString TContextMenuModel::LabelAt(int index) const
+{
+    const QList<QAction *> actions = FMenu->actions();
+    return index >= 0 && index < actions.size() ? actions[index]->text() : QString();
+}
+
+void TContextMenuModel::SetLabelAt(int index, const QString &text)
+{
+    const QList<QAction *> actions = FMenu->actions();
+    if (index >= 0 && index < actions.size() && !actions[index]->isSeparator())
+        actions[index]->setText(text);
+}
+
+bool TContextMenuModel::SetLabelOf(QWebEnginePage::WebAction action, const QString &text)
+{
+    QAction *pageAction = FPage->action(action);
+    if (!pageAction || !FMenu->actions().contains(pageAction))
+        return false;
+    pageAction->setText(text);
+    return true;
+}
+
+void TContextMenuModel::AddSeparator()
+{
+    FMenu->addSeparator();
+}
+
+void TContextMenuModel::AddItem(int commandId, const QString &text)
+{
+    QAction *item = FMenu->addAction(text);
+    item->setProperty(CommandProperty, commandId);
+}
+
+// ---------------------------------------------------------------- TBrowserPage
+
+TBrowserPage::TBrowserPage(QWebEngineProfile *profile, QObject *parent)
+    : QWebEnginePage(profile, parent),
+      FToken(QUuid::createUuid().toString(QUuid::Id128))
+{
+    QWebEngineScript reporter;
+    reporter.setName(u"garner-frame-reporter"_s);
+    reporter.setSourceCode(FrameReporterScript(FToken));
+    reporter.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    reporter.setWorldId(QWebEngineScript::ApplicationWorld);
+    reporter.setRunsOnSubFrames(true);
+    scripts().insert(reporter);
+
+    connect(this, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest &request) { emit PopupRequested(request.requestedUrl()); });
+}
+
+TJsDialogEvent TBrowserPage::RaiseDialog(TJsDialogType type, const QUrl &origin, const QString &msg,
+                                         const QString &defaultValue)
+{
+    TJsDialogEvent event;
+    event.OriginUrl = origin;
+    event.DialogType = type;
+    event.MessageText = msg;
+    event.DefaultPromptText = defaultValue;
+    emit JsDialog(event);
+    return event;
+}
+
+void TBrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &msg)
+{
+    const TJsDialogEvent event = RaiseDialog(TJsDialogType::Alert, securityOrigin, msg, QString());
+    if (event.SuppressMessage || event.Handled)
+        return;
+    // The normal alert, through the message seam so that tests can answer it.
+    ShowMessageThroughSeam(TMsgKind::Info, u"JavaScript Alert - "_s + securityOrigin.toString(), msg);
+}
+
+bool TBrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
+{
+    const TJsDialogEvent event = RaiseDialog(TJsDialogType::Confirm, securityOrigin, msg, QString());
+    if (event.SuppressMessage || event.Handled)
+        return event.Handled && event.Accepted;
+    return ShowMessageThroughSeam(TMsgKind::YesNo, u"JavaScript Confirm - "_s + securityOrigin.toString(),
+                                  msg)
+        == TMsgAnswer::Yes;
+}
+
+bool TBrowserPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &msg,
+                                    const QString &defaultValue, QString *result)
+{
+    const TJsDialogEvent event = RaiseDialog(TJsDialogType::Prompt, securityOrigin, msg, defaultValue);
+    if (event.SuppressMessage)
+        return false;
+    if (event.Handled) {
+        if (result)
+            *result = event.PromptResult;
+        return event.Accepted;
+    }
+    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
+                                            int lineNumber, const QString &sourceID)
+{
+    if (!message.startsWith(FToken)) {
+        QWebEnginePage::javaScriptConsoleMessage(level, message, lineNumber, sourceID);
+        return;
+    }
+    const QJsonObject report = QJsonDocument::fromJson(QStringView(message).mid(FToken.size()).toUtf8()).object();
+    TBrowserFrame frame;
+    frame.Id = report.value(u"frame"_s).toString();
+    frame.Url = report.value(u"url"_s).toString();
+    if (frame.Id.isEmpty())
+        return;
+    const QString kind = report.value(u"kind"_s).toString();
+    if (kind == u"start")
+        emit FrameLoadStart(frame);
+    else if (kind == u"end")
+        emit FrameLoadEnd(frame, report.value(u"html"_s).toString());
+}
+
+QWebEnginePage *TBrowserPage::createWindow(WebWindowType)
+{
+    // Popups open nowhere: PopupRequested has told the control where the page wanted to go.
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- TBrowserControl
+
+TBrowserControl::TBrowserControl(QWidget *parentPanel, QWebEngineProfile *profile)
+    : QWebEngineView(parentPanel),
+      FIdentifier(NextBrowserIdentifier()),
+      FPage(new TBrowserPage(profile ? profile : BrowserProfile(), this)),
+      FAlive(std::make_shared<bool>(true))
+{
+    setPage(FPage);
+    if (parentPanel && !parentPanel->layout()) {
+        auto *layout = new QVBoxLayout(parentPanel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(this);
+    }
+    connect(FPage, &QWebEnginePage::loadingChanged, this, &TBrowserControl::OnLoadingChanged);
+    connect(FPage, &TBrowserPage::JsDialog, this, [this](TJsDialogEvent &event) { emit JsDialog(this, event); });
+    connect(FPage, &TBrowserPage::PopupRequested, this,
+            [this](const QUrl &target) { emit BeforePopup(this, target); });
+    connect(FPage, &TBrowserPage::FrameLoadStart, this,
+            [this](const TBrowserFrame &frame) { emit LoadStart(this, frame); });
+    connect(FPage, &TBrowserPage::FrameLoadEnd, this, [this](const TBrowserFrame &frame, const QString &markup) {
+        FFrameSources.insert(frame.Id, markup);
+        // The engine reports no status for sub-frames; the frame did load.
+        emit LoadEnd(this, frame, 200);
+    });
+}
+
+TBrowserControl::~TBrowserControl()
+{
+    *FAlive = false;
+}
+
+TBrowserFrame TBrowserControl::MainFrame() const
+{
+    return TBrowserFrame{MainFrameId, FPage->url().toString(), true};
+}
+
+void TBrowserControl::Load(const QString &address)
+{
+    FPage->load(QUrl::fromUserInput(address.trimmed()));
+}
+
+void TBrowserControl::GoBack()
+{
+    FPage->triggerAction(QWebEnginePage::Back);
+}
+
+void TBrowserControl::GoForward()
+{
+    FPage->triggerAction(QWebEnginePage::Forward);
+}
+
+void TBrowserControl::ExecuteJavaScript(const QString &code)
+{
+    FPage->runJavaScript(code, QWebEngineScript::MainWorld);
+}
+
+void TBrowserControl::GetSource(const TBrowserFrame &frame, QObject *context, TSourceCallback callback)
+{
+    QPointer<QObject> receiver(context);
+    std::weak_ptr<bool> alive = FAlive;
+    auto deliver = [receiver, alive, callback = std::move(callback)](const QString &source) {
+        const std::shared_ptr<bool> browser = alive.lock();
+        if (browser && *browser && receiver)
+            callback(source);
+    };
+    if (frame.IsMain()) {
+        FPage->toHtml(deliver);
+        return;
+    }
+    // Answered later, as the engine answers the main frame, so callers see one behaviour.
+    const QString source = FFrameSources.value(frame.Id);
+    QTimer::singleShot(0, this, [deliver, source] { deliver(source); });
+}
+
+void TBrowserControl::ShowDevTools(QWebEngineView *host, const QPoint &inspectAt)
+{
+    if (!host)
+        return;
+    if (host->page()->profile() != FPage->profile())
+        host->setPage(new QWebEnginePage(FPage->profile(), host));
+    FPage->setDevToolsPage(host->page());
+    if (lastContextMenuRequest() && lastContextMenuRequest()->position() == inspectAt)
+        FPage->triggerAction(QWebEnginePage::InspectElement);
+}
+
+void TBrowserControl::CloseDevTools()
+{
+    FPage->setDevToolsPage(nullptr);
+}
+
+bool TBrowserControl::DevToolsShown() const
+{
+    return FPage->devToolsPage() != nullptr;
+}
+
+void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
+{
+    TBrowserFrame frame{MainFrameId, info.url().toString(), true};
+    switch (info.status()) {
+    case QWebEngineLoadingInfo::LoadStartedStatus:
+        FFrameSources.clear();
+        emit LoadStart(this, frame);
+        break;
+    case QWebEngineLoadingInfo::LoadSucceededStatus:
+    case QWebEngineLoadingInfo::LoadFailedStatus: {
+        int status = 0;
+        if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            status = info.errorCode();
+        else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+            status = 200;
+        emit LoadEnd(this, frame, status);
+        break;
+    }
+    case QWebEngineLoadingInfo::LoadStoppedStatus:
+        break;
+    }
+}
+
+void TBrowserControl::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu *menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QWebEngineContextMenuRequest *request = lastContextMenuRequest();
+    const QPoint point = request ? request->position() : event->pos();
+    TContextMenuModel model(menu, FPage);
+    emit BeforeContextMenu(this, model);
+    connect(menu, &QMenu::triggered, this, [this, point](QAction *action) {
+        const QVariant command = action->property(TContextMenuModel::CommandProperty);
+        if (command.isValid())
+            emit ContextMenuCommand(this, command.toInt(), point);
+    });
+    menu->popup(event->globalPos());
+}

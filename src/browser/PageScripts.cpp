@@ -1,0 +1,306 @@
+#include "PageScripts.h"
+
+#include "CommaList.h"
+
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stand-ins for the click-element script's optional alert lines.
+constexpr QStringView DoneAlertLine = u"$DoneAlert$";
+constexpr QStringView FailAlertLine = u"$FailAlert$";
+
+using TFields = std::initializer_list<std::pair<QStringView, QString>>;
+
+// Puts the field values in place of their $Name$ tokens in one pass, so that a value that
+// itself holds a "$" is never read as a token.
+QString FillLine(QStringView line, const TFields &fields)
+{
+    QString out;
+    out.reserve(line.size() + 32);
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const qsizetype open = line.indexOf(u'$', i);
+        if (open < 0) {
+            out += line.mid(i);
+            break;
+        }
+        out += line.mid(i, open - i);
+        const qsizetype close = line.indexOf(u'$', open + 1);
+        Q_ASSERT(close > open);
+        const QStringView name = line.mid(open + 1, close - open - 1);
+        bool known = false;
+        for (const auto &[fieldName, value] : fields) {
+            if (fieldName == name) {
+                out += value;
+                known = true;
+                break;
+            }
+        }
+        if (!known)
+            out += line.mid(open, close - open + 1); // a stand-in line, resolved by the caller
+        i = close + 1;
+    }
+    return out;
+}
+
+// Every line but the last ends with CR LF; the last one only when lastLineEnds is set.
+QString JoinScript(const QStringList &lines, bool lastLineEnds)
+{
+    QString out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || lastLineEnds)
+            out += u"\r\n"_s;
+    }
+    return out;
+}
+
+QStringList FillLines(std::initializer_list<QStringView> lines, const TFields &fields)
+{
+    QStringList out;
+    out.reserve(qsizetype(lines.size()));
+    for (QStringView line : lines)
+        out.append(FillLine(line, fields));
+    return out;
+}
+
+} // namespace
+
+QString JsStringBody(QStringView text, QChar quote)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c == quote || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c == u'\n') {
+            out += u"\\n"_s;
+        } else if (c == u'\r') {
+            out += u"\\r"_s;
+        } else if (c == QChar(0x2028) || c == QChar(0x2029)) {
+            out += u"\\u"_s + QString::number(c.unicode(), 16).toUpper();
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString QuoteJs(QStringView text)
+{
+    return QChar(u'\'') + JsStringBody(text, u'\'') + QChar(u'\'');
+}
+
+QString SetInputFunctionName(const QString &suffix)
+{
+    return u"SetOneInputValue"_s + suffix;
+}
+
+QString SetInputScript(const QString &key, const QString &value, const QString &suffix)
+{
+    const QString function = SetInputFunctionName(suffix);
+    const TFields fields = {
+        {u"S", suffix},
+        {u"F", function},
+        {u"QKey", QuoteJs(key)},
+        {u"QTrimKey", QuoteJs(TrimText(key))},
+        {u"QValue", QuoteJs(value)},
+        {u"QF", QuoteJs(function)},
+        {u"QType", QuoteJs(u"2")},
+    };
+    return JoinScript(FillLines({
+    uR"js( var key$S$,i$S$,origLength$S$, obj$S$; var $F$_Result = 0;)js",
+    uR"js( key$S$=$QKey$; var BaseCallFunName$S$=$QF$;)js",
+    uR"js( var BaseCallType$S$=$QType$;)js",
+    uR"js( origLength$S$ = document.all.length; )js",
+    uR"js( for (i$S$ = 0; i$S$ < origLength$S$; i$S$++) )js",
+    uR"js( { )js",
+    uR"js(   if ((document.all[i$S$].tagName.toUpperCase() == "INPUT")||(document.all[i$S$].tagName.toUpperCase() == "TEXT") )   { )js",
+    uR"js(     var data$S$ = "111" + document.all[i$S$].innerHTML + document.all[i$S$].outerHTML;)js",
+    uR"js(     if(data$S$.indexOf($QTrimKey$)>0) )js",
+    uR"js(     { )js",
+    uR"js(       obj$S$ = document.all[i$S$];)js",
+    uR"js(       obj$S$.value= $QValue$; )js",
+    uR"js(    alert("{$F$_Call}" + key$S$ + "{@KEY@}" + BaseCallFunName$S$ +"{@KEY@}"     + BaseCallType$S$ +"{@KEY@}" + "{$F$_Call_Finished}");  )js",
+    uR"js(       break;)js",
+    uR"js(     } )js",
+    uR"js(   } )js",
+    uR"js( } ;)js",
+    }, fields), false);
+}
+
+QString SearchClickScript(const QString &key)
+{
+    const TFields fields = {
+        {u"S", u"_SeachPost"_s},
+        {u"QTrimKey", QuoteJs(TrimText(key))},
+    };
+    return JoinScript(FillLines({
+    uR"js( var i$S$=-1,origLength$S$, obj$S$, One$S$, data$S$, flag; )js",
+    uR"js( origLength$S$ = document.all.length;  flag = false;)js",
+    uR"js( for (var i$S$ = 0; i$S$ < origLength$S$; i$S$++)  )js",
+    uR"js({)js",
+    uR"js(   var f$S$=((document.all[i$S$].tagName.toUpperCase() == "INPUT")||(document.all[i$S$].tagName.toUpperCase() == "A")||(document.all[i$S$].tagName.toUpperCase() == "BUTTON"));)js",
+    uR"js(   if(f$S$==true) )js",
+    uR"js(   { )js",
+    uR"js(     data$S$ = "111" + document.all[i$S$].outerHTML; )js",
+    uR"js(     if(data$S$.length < 5) {data$S$ = "111" + document.all[i$S$].innerHTML;} )js",
+    uR"js(     if(data$S$.indexOf($QTrimKey$)>0) )js",
+    uR"js(     { )js",
+    uR"js(       document.all[i$S$].click(); flag = true;)js",
+    uR"js(       alert("{hadSearch}"); break;)js",
+    uR"js(     }; )js",
+    uR"js(   })js",
+    uR"js( } )js",
+    uR"js(if (!flag) {alert("{noneSearch}"); };)js",
+    }, fields), false);
+}
+
+QString ClickElementScript(const QString &key, const QString &doneMarker, const QString &failMarker)
+{
+    const TFields fields = {{u"QTrimKey", QuoteJs(TrimText(key))}};
+    const QStringList lines = FillLines({
+    uR"js( var i,origLength, obj, Flag2; var ClickElememnt_Result = 0;)js",
+    uR"js( Flag2 = false; origLength = document.all.length; )js",
+    uR"js( for (i = 0; i < origLength; i++) )js",
+    uR"js( { )js",
+    uR"js(   if ((document.all[i].tagName.toUpperCase() == "INPUT")||(document.all[i].tagName.toUpperCase() == "A")||(document.all[i].tagName.toUpperCase() == "BUTTON"))    { )js",
+    uR"js(     var data = "111" + document.all[i].outerHTML; )js",
+    uR"js(     if(data.length < 5) {data = "111" + document.all[i].innerHTML} )js",
+    uR"js(     var a = data.indexOf(">");)js",
+    uR"js(     var data1 = data.substring(a + 1, data.length);)js",
+    uR"js(     var data2 = data.substring(1, a + 1);)js",
+    uR"js(     a = data1.indexOf("</");)js",
+    uR"js(     data2 = "111" + data2 + data1.substring(0, a + 10); )js",
+    uR"js(     if(data2.indexOf($QTrimKey$)>0) )js",
+    uR"js(     { )js",
+    uR"js(        Flag2 = true;)js",
+    DoneAlertLine,
+    uR"js(       document.all[i].click(); )js",
+    uR"js(     } )js",
+    uR"js(   } )js",
+    uR"js( } )js",
+    uR"js( if(!Flag2))js",
+    uR"js({)js",
+    uR"js( for (i = 0; i < origLength; i++) )js",
+    uR"js( { )js",
+    uR"js(   { )js",
+    uR"js(     var data = "111" + document.all[i].outerHTML; )js",
+    uR"js(     if(data.length < 5) {data = "111" + document.all[i].innerHTML} )js",
+    uR"js(     var a = data.indexOf(">");)js",
+    uR"js(     var data1 = data.substring(a + 1, data.length);)js",
+    uR"js(     var data2 = data.substring(1, a + 1);)js",
+    uR"js(     a = data1.indexOf("</");)js",
+    uR"js(     data2 = "111" + data2 + data1.substring(0, a + 10); )js",
+    uR"js(     a = data2.indexOf($QTrimKey$); )js",
+    uR"js(     if((a>0)&&(a<10)) )js",
+    uR"js(     {)js",
+    uR"js(       Flag2 = true;)js",
+    DoneAlertLine,
+    uR"js(         document.all[i].click(); )js",
+    uR"js(     } )js",
+    uR"js(   } )js",
+    uR"js( } )js",
+    uR"js(})js",
+    FailAlertLine,
+    }, fields);
+    // The alert lines exist only for markers that are given; the markers go in untrimmed.
+    QStringList script;
+    for (const QString &line : lines) {
+        if (line == DoneAlertLine) {
+            if (!TrimText(doneMarker).isEmpty())
+                script.append(u"alert(\""_s + JsStringBody(doneMarker, u'"') + u"\"); "_s);
+        } else if (line == FailAlertLine) {
+            if (!TrimText(failMarker).isEmpty())
+                script.append(u"if(!Flag2) {alert(\""_s + JsStringBody(failMarker, u'"') + u"\");}; "_s);
+        } else {
+            script.append(line);
+        }
+    }
+    return JoinScript(script, true);
+}
+
+QString NextPageScript(const QString &key)
+{
+    const TFields fields = {{u"QTrimKey", QuoteJs(TrimText(key))}};
+    return JoinScript(FillLines({
+    uR"js( var i,origLength, obj, Flag2; GoNext_Result = 0; )js",
+    uR"js( Flag2 = false; origLength = document.all.length; )js",
+    uR"js( for (i = 0; i < origLength; i++) )js",
+    uR"js( { )js",
+    uR"js(   if ((document.all[i].tagName.toUpperCase() == "INPUT")||(document.all[i].tagName.toUpperCase() == "A")||(document.all[i].tagName.toUpperCase() == "BUTTON"))    { )js",
+    uR"js(     var data = "111" + document.all[i].outerHTML; )js",
+    uR"js(     if(data.length < 5) {data = "111" + document.all[i].innerHTML} )js",
+    uR"js(     GoNext_Result = 0; )js",
+    uR"js(     var a = data.indexOf(">");)js",
+    uR"js(     if(data.length == 0){var data1 = ""} else {var data1 = data.substring(a + 1, data.length);})js",
+    uR"js(     var data2 = data.substring(1, a + 1);)js",
+    uR"js(     a = data1.indexOf("</");)js",
+    uR"js(     if(a<0){data2 = "111" + data2;} else {data2 = "111" + data2 + data1.substring(0, a + 10);} )js",
+    uR"js(     if(data2.indexOf($QTrimKey$)>0) )js",
+    uR"js(     { )js",
+    uR"js(       Flag2 = true;)js",
+    uR"js(       document.all[i].click(); )js",
+    uR"js(       alert("{hadGoNext}"); break;)js",
+    uR"js(     } )js",
+    uR"js(   } )js",
+    uR"js( } )js",
+    uR"js( if(!Flag2))js",
+    uR"js({)js",
+    uR"js( for (i = 0; i < origLength; i++) )js",
+    uR"js( { )js",
+    uR"js(   { )js",
+    uR"js(     var data = "111" + document.all[i].outerHTML; )js",
+    uR"js(     if(data.length < 5) {data = "111" + document.all[i].innerHTML} )js",
+    uR"js(     var a = data.indexOf(">");)js",
+    uR"js(     var data1 = data.substring(a + 1, data.length);)js",
+    uR"js(     var data2 = data.substring(1, a + 1);)js",
+    uR"js(     a = data1.indexOf("</");)js",
+    uR"js(     data2 = "111" + data2 + data1.substring(0, a + 10); )js",
+    uR"js(     a = data2.indexOf($QTrimKey$); )js",
+    uR"js(     if((a>0)&&(a<10)) )js",
+    uR"js(     { )js",
+    uR"js(       Flag2 = true;)js",
+    uR"js(       document.all[i].click(); )js",
+    uR"js(       alert("{hadGoNext}"); break;)js",
+    uR"js(     } )js",
+    uR"js(   } )js",
+    uR"js( } )js",
+    uR"js(})js",
+    uR"js( if(!Flag2) {alert("{NoneGoNext}");} )js",
+    }, fields), false);
+}
+
+QString UserCodeScript(const QString &code)
+{
+    return code + u"\r\n; alert(\"{hadGoNext}\");"_s;
+}
+
+QString ResultReplyScript(const QString &name, qsizetype position)
+{
+    return name + u"_Result="_s + QString::number(position);
+}
+
+QString FrameReporterScript(const QString &token)
+{
+    return uR"js((function () {
+  if (window === window.top)
+    return;
+  var token = $QToken$;
+  var frame = Math.random().toString(36).slice(2) + Date.now().toString(36);
+  function report(kind) {
+    var message = { kind: kind, frame: frame, url: String(document.location.href) };
+    if (kind === "end") {
+      var doctype = document.doctype ? new XMLSerializer().serializeToString(document.doctype) : "";
+      message.html = doctype + (document.documentElement ? document.documentElement.outerHTML : "");
+    }
+    console.log(token + JSON.stringify(message));
+  }
+  report("start");
+  window.addEventListener("load", function () { report("end"); });
+})();)js"_s.replace(u"$QToken$"_s, QuoteJs(token));
+}

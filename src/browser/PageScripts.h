@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// The page scripts: every piece of JavaScript that Garner runs in a page is built here, and
+// every text that goes into one as a string literal goes through JsStringBody. A script
+// reports back only by raising an alert with a marker ("{hadSearch}", "{hadGoNext}" ...).
+//
+// The scripts are kept exactly as the rules in the field expect them, blanks at line ends and
+// the missing last line end included: users' own page code and stored keys were tuned
+// against these texts.
+
+// The body of a JavaScript string literal delimited by quote: the quote itself and the
+// backslash get a backslash, CR, LF, U+2028 and U+2029 become escapes. A text without
+// those characters comes out unchanged.
+QString JsStringBody(QStringView text, QChar quote);
+
+// text as a single-quoted JavaScript literal.
+QString QuoteJs(QStringView text);
+
+// "SetOneInputValue" + suffix: the function name a set-input script reports under.
+// Suffixes: "_101" login user name, "_102" login password, "_103" search keyword.
+QString SetInputFunctionName(const QString &suffix);
+
+// Types value into the first INPUT (or TEXT) element whose "111" + innerHTML + outerHTML
+// contains the trimmed key, then raises the call message
+// "{F_Call}" key "{@KEY@}" F "{@KEY@}" "2" "{@KEY@}" "{F_Call_Finished}". Nothing is
+// raised when no element matches.
+QString SetInputScript(const QString &key, const QString &value, const QString &suffix);
+
+// Clicks the first INPUT, A or BUTTON whose markup contains the trimmed key and raises
+// "{hadSearch}"; raises "{noneSearch}" when none does.
+QString SearchClickScript(const QString &key);
+
+// Clicks every INPUT, A or BUTTON whose head text contains the trimmed key; when none does,
+// every element of any tag whose start tag begins with the key. doneMarker is raised
+// before each click and failMarker when nothing matched, each only when not blank.
+QString ClickElementScript(const QString &key, const QString &doneMarker, const QString &failMarker);
+
+// As the click-element passes, but each pass stops at its first match, which it clicks and
+// then reports with "{hadGoNext}"; "{NoneGoNext}" when nothing matched.
+QString NextPageScript(const QString &key);
+
+// The user's page code followed by CR LF and the "{hadGoNext}" report.
+QString UserCodeScript(const QString &code);
+
+// name + "_Result=" + position: the answer to a "_Call" message, run as a script of its own.
+QString ResultReplyScript(const QString &name, qsizetype position);
+
+// Injected into every sub-frame of a page (in an isolated world, so the page can neither
+// see nor override it): reports the frame's load start and, at its load end, its address
+// and markup as console messages token + JSON {kind, frame, url[, html]}. This is how
+// sub-frame events and sources reach Garner.
+QString FrameReporterScript(const QString &token);
