@@ -1,0 +1,85 @@
+#pragma once
+
+#include "ScriptAst.h"
+#include "ScriptError.h"
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class TScriptHost;
+class TScriptInterpreter;
+
+// The running state of one interpreter: the current frame, the unit's variables, the value
+// stack, the limits. A frame's slots never move while it lives (the stack grows in chunks),
+// so var parameters may point at them.
+class TExec
+{
+public:
+    TExec();
+    ~TExec();
+
+    TValue *Frame = nullptr;
+    TValue **Refs = nullptr;
+    TValue *Globals = nullptr;   // the variables of the unit being run
+    int Line = 0;
+    int Column = 0;
+
+    TScriptHost *Host = nullptr;
+    TScriptInterpreter *Interpreter = nullptr;
+
+    // Limits, set by the interpreter before each call from outside.
+    int MaxDepth = 1000;
+    qint64 TimeoutMs = 60000;
+    const std::atomic<bool> *Cancel = nullptr;
+    QElapsedTimer Clock;
+    int Depth = 0;
+
+    // The exceptions being handled, innermost last (for a bare "raise").
+    std::vector<TScriptError> Handling;
+
+    void At(const TNode &node)
+    {
+        Line = node.Line;
+        Column = node.Column;
+    }
+    // Loop back-edges and calls: the cancel flag and the clock are read every 1024 ticks.
+    void Tick()
+    {
+        if ((++FTicks & 1023u) == 0) CheckLimits();
+    }
+    void CheckLimits();
+    // Gives an error thrown without a position the position being executed.
+    void Place(TScriptError &error) const
+    {
+        if (!error.HasPosition()) error.SetPosition(Line, Column);
+    }
+
+    TValue Call(TRoutine &routine, TExprList &args);
+    TValue CallWithValues(TRoutine &routine, const QList<TValue> &args);
+
+    [[noreturn]] void Error(const QString &message, const QString &className = QString()) const
+    {
+        ScriptErrors::Runtime(Line, Column, message, className);
+    }
+
+private:
+    struct TMark
+    {
+        size_t Chunk;
+        size_t Top;
+        size_t RefTop;
+    };
+    TValue *PushValues(int count, TMark &mark);
+    void Pop(const TMark &mark, TValue *values, int count);
+    TValue Run(TRoutine &routine, TValue *values);
+
+    std::vector<std::unique_ptr<TValue[]>> FChunks;
+    std::vector<size_t> FChunkSizes;
+    size_t FChunk = 0;
+    size_t FTop = 0;
+    std::vector<TValue *> FRefStack;
+    size_t FRefTop = 0;
+    quint32 FTicks = 0;
+};

@@ -1,0 +1,122 @@
+#include "ScriptInterpreter.h"
+
+#include "ScriptExec.h"
+#include "ScriptHost.h"
+#include "ScriptParser.h"
+
+using namespace Qt::StringLiterals;
+
+TScriptInterpreter::TScriptInterpreter() : FExec(std::make_unique<TExec>())
+{
+    FExec->Interpreter = this;
+    FExec->Cancel = &FCancel;
+    FExec->TimeoutMs = qint64(DefaultTimeoutSeconds * 1000);
+}
+
+TScriptInterpreter::~TScriptInterpreter() = default;
+
+void TScriptInterpreter::SetHost(TScriptHost *host)
+{
+    FExec->Host = host;
+}
+
+TScriptHost *TScriptInterpreter::Host() const
+{
+    return FExec->Host;
+}
+
+void TScriptInterpreter::SetTimeoutSeconds(double seconds)
+{
+    FExec->TimeoutMs = qint64(seconds * 1000);
+}
+
+double TScriptInterpreter::TimeoutSeconds() const
+{
+    return FExec->TimeoutMs / 1000.0;
+}
+
+void TScriptInterpreter::SetMaxDepth(int depth)
+{
+    FExec->MaxDepth = depth;
+}
+
+bool TScriptInterpreter::IsRunning() const
+{
+    return FExec->Depth > 0;
+}
+
+void TScriptInterpreter::Compile(const QString &source)
+{
+    std::shared_ptr<TScriptProgram> program = ParseScript(source);
+    auto globals = std::make_shared<std::vector<TValue>>(size_t(program->GlobalCount));
+    for (const auto &[slot, type] : program->Globals) (*globals)[size_t(slot)] = DefaultValueOf(type);
+    for (const auto &[slot, start] : program->GlobalStarts) (*globals)[size_t(slot)] = start->Eval(*FExec);
+    FProgram = program;
+    FGlobalsShared = globals;
+    if (FExec->Host) {
+        for (const QString &unit : program->Uses) {
+            QList<TValue> args{TValue(unit)};
+            TValue ignored;
+            FExec->Host->GetValue(u"UseUnit"_s, args, ignored);
+        }
+    }
+    if (program->Main) Enter(program, nullptr, {});
+}
+
+bool TScriptInterpreter::HasRoutine(QStringView name) const
+{
+    return FProgram && FProgram->Find(name);
+}
+
+TValue TScriptInterpreter::Call(QStringView name, const QList<TValue> &args)
+{
+    if (!FProgram) ScriptErrors::Runtime(1, 1, u"no program compiled"_s);
+    TRoutine *routine = FProgram->Find(name);
+    if (!routine) ScriptErrors::Runtime(1, 1, ScriptErrors::UnknownIdentifier(name.toString()));
+    return Enter(FProgram, routine, args);
+}
+
+// Every call from outside comes through here: it keeps the unit alive, points the running
+// state at the unit's variables, and starts the clock for the outermost call.
+TValue TScriptInterpreter::Enter(const std::shared_ptr<TScriptProgram> &program, void *routinePtr, const QList<TValue> &args)
+{
+    TExec &x = *FExec;
+    const std::shared_ptr<TScriptProgram> keepProgram = program;
+    const std::shared_ptr<std::vector<TValue>> keepGlobals = FGlobalsShared;
+    TValue *savedGlobals = x.Globals;
+    const int savedLine = x.Line, savedColumn = x.Column;
+    const bool outermost = x.Depth == 0;
+    if (outermost) {
+        FCancel.store(false, std::memory_order_relaxed);
+        x.Clock.start();
+        x.Handling.clear();
+    }
+    x.Globals = keepGlobals->data();
+    auto restore = [&] {
+        x.Globals = savedGlobals;
+        x.Line = savedLine;
+        x.Column = savedColumn;
+        if (outermost) x.Clock.invalidate();
+    };
+    try {
+        TValue result;
+        if (routinePtr) {
+            result = x.CallWithValues(*static_cast<TRoutine *>(routinePtr), args);
+        } else {
+            ++x.Depth;
+            try {
+                keepProgram->Main->Exec(x);
+            } catch (...) {
+                --x.Depth;
+                throw;
+            }
+            --x.Depth;
+        }
+        restore();
+        return result;
+    } catch (TScriptError &error) {
+        x.Place(error);
+        restore();
+        throw;
+    }
+}

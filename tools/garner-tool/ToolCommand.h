@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+// One sub-command of garner-tool: its name, a line for the usage text, and the function that
+// runs it with the arguments after the name. It returns the exit status (0 done, 1 the work
+// failed, 2 the command line was wrong).
+struct TToolCommand
+{
+    const char *Name;
+    const char *Summary;
+    int (*Run)(const QStringList &args);
+};
+
+// Writes a line to standard output or standard error in UTF-8.
+void ToolOut(const QString &line);
+void ToolErr(const QString &line);

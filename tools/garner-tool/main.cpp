@@ -1,0 +1,58 @@
+// garner-tool: command-line programs over Garner's libraries. Each sub-command lives in its
+// own file; adding one is that file plus its entry in the table below.
+
+#include "ToolCommand.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+int ScriptCommand(const QStringList &args);
+
+namespace {
+
+const TToolCommand Commands[] = {
+    {"script", "script run FILE | script eval EXPR [--value V]   run a unit's Main, or test a value expression",
+     ScriptCommand},
+};
+
+void Usage()
+{
+    ToolErr(u"usage: garner-tool COMMAND [ARGUMENTS]"_s);
+    for (const TToolCommand &command : Commands)
+        ToolErr(u"  "_s + QString::fromUtf8(command.Summary));
+}
+
+} // namespace
+
+void ToolOut(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void ToolErr(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Garner"_s);
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty()) {
+        Usage();
+        return 2;
+    }
+    const QString name = args.takeFirst();
+    for (const TToolCommand &command : Commands)
+        if (name == QLatin1StringView(command.Name)) return command.Run(args);
+    ToolErr(u"garner-tool: unknown command '"_s + name + u"'"_s);
+    Usage();
+    return 2;
+}
