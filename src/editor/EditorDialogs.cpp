@@ -1,0 +1,7 @@
+#include "EditorDialogs.h"
+
+TEditorDialogs &DefaultEditorDialogs()
+{
+    static TEditorDialogs dialogs;
+    return dialogs;
+}
