@@ -138,6 +138,15 @@ public:
     void SetIndexName(const QString &name);
     QStringList IndexNames() const;
 
+    // The table's own saved form (columns and rows), as a run keeps it in "data.dat".
+    // Loading takes the file's columns, keeping the grid attributes of same-named ones,
+    // and leaves the table open on its first row; a damaged file raises EReadError and
+    // leaves the table as it was.
+    void SaveToFile(const QString &fileName) const;
+    void LoadFromFile(const QString &fileName);
+    QByteArray SavedForm() const;
+    void LoadSavedForm(const QByteArray &bytes, const QString &source);
+
     // While controls are disabled no change is announced; enabling them announces a reset.
     void DisableControls();
     void EnableControls();

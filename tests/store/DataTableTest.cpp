@@ -3,6 +3,7 @@
 #include "PelMemoryDataSet.h"
 #include "QtPrinters.h"
 #include "StoreError.h"
+#include "TempHome.h"
 
 #include <QSignalSpy>
 #include <QSize>
@@ -280,6 +281,49 @@ TEST(DataSetBridge, RowsTravelBothWays)
     temporary.reset();
     EXPECT_EQ(mds.DataSet(), nullptr);           // a destroyed dataset is forgotten
     EXPECT_THROW(mds.Post(), TStoreError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(DataTable, SavedFormRoundTripAndDamage)
+{
+    TTempHome home;
+    TDataTable table;
+    table.AddColumn(u"NO"_s, TColumnType::String, 20);
+    table.AddColumn(u"F123"_s, TColumnType::String, 10000);
+    table.AddColumn(u"PIC"_s, TColumnType::Blob);
+    table.Open();
+    AddRow(table, u"000001"_s, u"第一行\r\n\"二\", 三"_s);
+    table.Append();
+    table.SetText(0, u"000002"_s);
+    table.SetBytes(2, QByteArray("\0\1\2", 3));
+    table.Post();
+    const QString path = home.File(u"data.dat"_s);
+    table.SaveToFile(path);
+
+    TDataTable back;
+    back.AddColumn(TDataColumn{u"no"_s, TColumnType::String, 20, u"序号"_s, 50, true});
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.ColumnCount(), 3);
+    EXPECT_EQ(back.ColumnAt(0).Title, u"序号"_s);   // grid attributes of a known column stay
+    EXPECT_EQ(back.ColumnAt(1).Size, 10000);
+    EXPECT_EQ(back.RecordCount(), 2);
+    EXPECT_EQ(back.CellText(0, 1), u"第一行\r\n\"二\", 三"_s);
+    EXPECT_TRUE(back.CellIsNull(1, 1));
+    EXPECT_EQ(back.CellBytes(1, 2), QByteArray("\0\1\2", 3));
+    EXPECT_EQ(back.SavedForm(), table.SavedForm());
+
+    const QByteArray full = table.SavedForm();
+    for (qsizetype cut = 0; cut < full.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        EXPECT_THROW(back.LoadSavedForm(full.left(cut), u"cut"_s), EReadError);
+        EXPECT_EQ(back.RecordCount(), 2);          // unchanged by the failed load
+    }
+    QByteArray huge = full.left(8);
+    huge += QByteArray("\xff\xff\xff\x7f", 4);
+    EXPECT_THROW(back.LoadSavedForm(huge, u"huge"_s), EReadError);
 }
 
 } // namespace
