@@ -1,0 +1,81 @@
+#pragma once
+
+#include "BaseUnit.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QSplitter;
+class TBrowserControl;
+
+// The main window: the rule library on the left, the start page on the right. It lives
+// until the program ends; closing it ends the program.
+class TMainFrm : public QMainWindow, public TBaseFrm
+{
+    Q_OBJECT
+public:
+    explicit TMainFrm(QWidget *parent = nullptr);
+    ~TMainFrm() override;
+
+    void FormCreate() override;
+    void AddOthLanguage(TeLanguage *fl) override;
+
+    // The product title, a blank and the version.
+    static QString Caption();
+
+    // Creates the start page browser in the right panel and loads the start page.
+    void ShowStartPage();
+
+    // Main menu: "文件(&F)" with "清空缓存" and "退出(&E)"; "功能(&E)" gets copies of the
+    // popup items when the window is created.
+    QMenu *N1;
+    QAction *N15;
+    QAction *N2;
+    QMenu *N16;
+
+    // The tree's popup menu, in order.
+    QMenu *PopupMenu1;
+    QAction *N6;   // 运行
+    QAction *f2;   // 编辑
+    QAction *N7;
+    QAction *N4;   // 增加采集规则
+    QAction *n10;  // 导出采集规则
+    QAction *N11;  // 导入采集规则
+    QAction *N8;
+    QAction *f1;   // 增加分类
+    QAction *N3;   // 增加子分类
+    QAction *N9;
+    QAction *N5;   // 删除
+    QAction *w2;   // 修改名称
+    QAction *N12;
+    QAction *N14;  // 调整顺序
+    QAction *N13;  // 调整上下级
+
+    QSplitter *Splitter1;
+    QWidget *Panel1;     // left: the rule tree
+    QWidget *Panel2;     // right: the start page browser
+    QLabel *StatusPanel0;
+    QLabel *StatusPanel1;
+    QFrame *pnlBusy;     // "正在清空缓存，请稍候。。。", shown while the cache is cleared
+    TBrowserControl *Browser = nullptr;
+
+    // 1: a drop reorders; 2: a drop changes the hierarchy.
+    int FDropType = 1;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void SetCaptionAndStatus();
+    QAction *AddPopupItem(const QString &name, const QString &caption);
+    QAction *AddPopupSeparator(const QString &name);
+    // Copies every popup item under N16: caption, visibility and click.
+    void CopyPopupItemsToFunctionMenu();
+    void N2Click();
+    void N15Click();
+    void FormResize();
+};

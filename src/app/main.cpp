@@ -1,0 +1,28 @@
+#include "MainUnit.h"
+#include "MessageSeam.h"
+#include "StartUp.h"
+#include "WidgetMessageSeam.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    // The browser engine fixes its schemes and command line when it starts.
+    PrepareStartUp();
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Garner"));
+    QApplication::setApplicationVersion(QStringLiteral("1.2.8"));
+
+    TWidgetMessageSeam messages;
+    InstallMessageSeam(&messages);
+
+    int result = 0;
+    {
+        auto mainFrm = CreateForm<TMainFrm>();
+        mainFrm->show();
+        result = QApplication::exec();
+    }
+    InstallMessageSeam(nullptr);
+    return result;
+}

@@ -1,0 +1,7 @@
+#include "StartUp.h"
+#include "TestMain.h"
+
+int main(int argc, char **argv)
+{
+    return RunGarnerTests(argc, argv, [] { PrepareStartUp(); });
+}
