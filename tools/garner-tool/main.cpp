@@ -9,12 +9,15 @@
 using namespace Qt::StringLiterals;
 
 int ScriptCommand(const QStringList &args);
+int RulesCommand(const QStringList &args);
 
 namespace {
 
 const TToolCommand Commands[] = {
     {"script", "script run FILE | script eval EXPR [--value V]   run a unit's Main, or test a value expression",
      ScriptCommand},
+    {"rules", "rules list|show|put|mkdir|delete|export|import|check ...   the rule library and rule store",
+     RulesCommand},
 };
 
 void Usage()

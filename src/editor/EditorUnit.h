@@ -1,0 +1,123 @@
+#pragma once
+
+#include "BaseUnit.h"
+#include "EditorDialogs.h"
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QToolButton;
+class TButtonEdit;
+class TContentGrid;
+class TFlowChart;
+class TPelMemoryDataSet;
+class TRuleStore;
+struct TRuleRecord;
+
+// The rule editor: one rule's addresses, keyword search and login, content fields, where
+// the content is taken from, paging, a hint and a note. Opened modally by the rule library
+// with SetParam; "保存" writes the rule into the rule store and keeps the window open.
+class TEditorFrm : public QDialog, public TBaseFrm
+{
+    Q_OBJECT
+public:
+    explicit TEditorFrm(QWidget *parent = nullptr);
+    ~TEditorFrm() override;
+
+    void FormCreate() override;
+    void AddOthLanguage(TeLanguage *fl) override;
+
+    // Loads the rule; raises when the rule store cannot be read or a stored content-field
+    // column is not one of the content-field columns (the window must then not be shown).
+    void SetParam(const QString &ID, const QString &ACap);
+    void SetDialogs(const TEditorDialogs &dialogs) { FDialogs = dialogs; }
+
+    QString FID;
+    QString FNAME;
+
+    // Tool bar and flow chart.
+    QToolButton *btnSave;
+    TFlowChart *FlowChart1;
+    QTabWidget *PageControl1;
+    // Page 0: addresses.
+    QLabel *lblURLS;
+    QLineEdit *edtURLS;
+    QToolButton *btnOther;   // "其他项目>>", opens and closes the group below it
+    QFrame *grpOther;
+    QLabel *lblOtherHint;
+    QLineEdit *edtURL_TEST;
+    QLineEdit *edtURL_MEMO;
+    // Page 1: keyword search and login.
+    QCheckBox *chkNeedKey;
+    QFrame *pnlKey;
+    TButtonEdit *edtKeyBS;
+    QLineEdit *edtKey;
+    TButtonEdit *edtKeyButton;
+    QCheckBox *chkNeedLogin;
+    QFrame *pnlLogin;
+    TButtonEdit *edtLoginUserNameBS;
+    QLineEdit *edtLoginUserName;
+    TButtonEdit *edtLoginPwdBS;
+    QLineEdit *edtLoginPwd;
+    TButtonEdit *edtLoginPostBS;
+    // Page 2: content.
+    QComboBox *cbbSource;
+    QFrame *pnlElement;
+    TButtonEdit *edtElementBS;
+    TButtonEdit *edtFirstRecBS;
+    QLineEdit *edtWaitTime;
+    QToolButton *btnAdd;
+    QToolButton *btnDelete;
+    TContentGrid *sgMemo;
+    // Page 3: paging.
+    QCheckBox *chkNeedPage;
+    QFrame *pnlPage;
+    QLabel *lblPageBS;
+    TButtonEdit *edtPageBS;
+    QLabel *lblPageType;
+    QComboBox *cbbPageType;
+    // Bottom.
+    QLineEdit *edtMainInfo1;
+    QLineEdit *edtMainInfo2;
+
+    // The heights the "其他项目>>" group toggles between.
+    static constexpr int OtherClosedHeight = 30;
+    int FOtherOpenHeight = 135;
+    bool OtherOpen() const { return FOtherOpen; }
+
+    // Grid commands, as the tool bar buttons run them.
+    void btnAddClick();
+    void btnDeleteClick();
+    void btnSaveClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BuildPage0(QWidget *page);
+    void BuildPage1(QWidget *page);
+    void BuildPage2(QWidget *page);
+    void BuildPage3(QWidget *page);
+    void FlowChart1Selected(int number);
+    void btnOtherClick();
+    void SetOtherOpen(bool open);
+    void UpdatePanels();
+    void cbbPageTypeChange();
+    void LoadRule(const TRuleRecord &rule);
+    TRuleRecord CollectRule();
+
+    // The helper dialogs.
+    void ButtonEditClick(TButtonEdit *edit, bool searchPosting);
+    void CellEllipsisClick(int row, const QString &column);
+    TCutRequest CutRequest(TCutMode mode, const QString &text, const QString &captionPrefix, bool searchPosting) const;
+
+    std::unique_ptr<TRuleStore> FStore;
+    TEditorDialogs FDialogs;
+    bool FOtherOpen = false;
+};

@@ -1,0 +1,144 @@
+#include "RuleCheck.h"
+
+#include "CommaList.h"
+#include "PubPWDUnit.h"
+#include "RuleContent.h"
+#include "RuleStore.h"
+#include "RuleTree.h"
+#include "SafeFile.h"
+#include "StoreError.h"
+#include "TextCodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void CheckTree(const QString &path, QStringList &problems)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const ERuleTreeError &problem : TRuleTree::CheckBytes(ReadWholeFile(path))) {
+        QString place = name;
+        if (problem.Item() > 0)
+            place += u": item %1"_s.arg(problem.Item());
+        if (problem.ByteOffset() >= 0)
+            place += u", byte %1"_s.arg(problem.ByteOffset());
+        problems.append(place % u": " % problem.Message());
+    }
+}
+
+void CheckFlags(const QString &list, const QStringList &names, const QString &place, QStringList &problems)
+{
+    for (const QString &name : names) {
+        const QString value = TSubKeyList::Read(list, name);
+        if (value != u"0"_s && value != u"1"_s)
+            problems.append(place % u": %1 is \"%2\", not 1 or 0"_s.arg(name, value));
+    }
+}
+
+void CheckStore(const QString &path, QStringList &problems)
+{
+    const QString name = QFileInfo(path).fileName();
+    const QByteArray bytes = ReadWholeFile(path);
+    if (bytes.size() < 4) {
+        problems.append(u"%1: byte 0: the file is shorter than its length field"_s.arg(name));
+        return;
+    }
+    const quint32 length = qFromLittleEndian<quint32>(bytes.constData());
+    if (qint64(length) + 4 > bytes.size()) {
+        problems.append(u"%1: byte 0: the text block is said to hold %2 bytes, the file has %3 after the length"_s
+                            .arg(name).arg(length).arg(bytes.size() - 4));
+        return;
+    }
+    TPelMemoryDataSet table;
+    try {
+        table.LoadFromFile(path);
+    } catch (const TStoreError &e) {
+        problems.append(u"%1: %2"_s.arg(name, e.Message()));
+        return;
+    }
+
+    const TDecodedText decoded = DecodeText(bytes.mid(4, length));
+    const QStringList lines = SplitLines(decoded.Text);
+    const qsizetype markSize = EncodeText(QString(), decoded.Encoding).size();
+    QList<qsizetype> offsets;
+    qsizetype offset = 4 + markSize;
+    for (const QString &line : lines) {
+        offsets.append(offset);
+        offset += EncodeText(line + u"\r\n"_s, decoded.Encoding).size() - markSize;
+    }
+    auto place = [&](int line) {
+        return u"%1: line %2, byte %3"_s.arg(name).arg(line + 1).arg(offsets.value(line, -1));
+    };
+    if (lines.isEmpty()) {
+        problems.append(u"%1: byte 4: the text block has no header line"_s.arg(name));
+        return;
+    }
+
+    QStringList header;
+    for (int i = 0; i < table.Fields()->Count(); ++i)
+        header.append(table.Fields()->GetField(i)->FieldName);
+    for (const QString &field : header)
+        if (!TRuleStore::FieldNames.contains(TrimText(field), Qt::CaseInsensitive))
+            problems.append(place(0) % u": 不存在的字段名[%1]"_s.arg(field));
+    for (const QString &field : TRuleStore::FieldNames)
+        if (!table.FindField(field))
+            problems.append(place(0) % u": the field %1 is missing"_s.arg(field));
+
+    QSet<QString> ids;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        const int line = r + 1;
+        const qsizetype items = line < lines.size() ? ReadCommaList(lines.at(line)).size() : 0;
+        if (items > header.size())
+            problems.append(place(line) % u": %1 values for %2 fields"_s.arg(items).arg(header.size()));
+        table.Go(r);
+        const QString id = table.V(u"ID"_s);
+        if (id.isEmpty())
+            problems.append(place(line) % u": the record has no ID"_s);
+        else if (ids.contains(id.toUpper()))
+            problems.append(place(line) % u": the ID %1 is used by an earlier record, which hides this one"_s.arg(id));
+        ids.insert(id.toUpper());
+        try {
+            RuleContent::FixedColumns(table.V(u"MEMO"_s));
+        } catch (const TStoreError &e) {
+            problems.append(place(line) % u": MEMO: "_s % e.Message());
+        }
+        const QString key = table.V(u"KEY"_s);
+        const QString password = TSubKeyList::Read(key, u"Key_LoginPwd"_s);
+        if (!TrimText(password).isEmpty()) {
+            try {
+                PubPWD::GetPWD(password, LoginPasswordKey());
+            } catch (const std::exception &e) {
+                problems.append(place(line) % u": Key_LoginPwd: "_s % QString::fromUtf8(e.what()));
+            }
+        }
+        if (table.FindField(u"KEY"_s))
+            CheckFlags(key, {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s}, place(line), problems);
+        if (table.FindField(u"PAGE"_s))
+            CheckFlags(table.V(u"PAGE"_s), {u"PAGE_NEEDGOPAGE"_s}, place(line), problems);
+    }
+}
+
+} // namespace
+
+QStringList CheckRuleFiles(const QString &treePath, const QString &storePath)
+{
+    QStringList problems;
+    try {
+        if (QFile::exists(treePath))
+            CheckTree(treePath, problems);
+    } catch (const std::exception &e) {
+        problems.append(QString::fromUtf8(e.what()));
+    }
+    try {
+        if (QFile::exists(storePath))
+            CheckStore(storePath, problems);
+    } catch (const std::exception &e) {
+        problems.append(QString::fromUtf8(e.what()));
+    }
+    return problems;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Reads "MainData.ini" and "EditorData.ini" strictly and lists every problem with its place:
+// the file, then the item number or the line, and the byte offset. A missing file is no
+// problem (a new library has neither). Empty when both files are sound.
+QStringList CheckRuleFiles(const QString &treePath, const QString &storePath);

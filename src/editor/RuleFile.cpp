@@ -1,0 +1,159 @@
+#include "RuleFile.h"
+
+#include "CommaList.h"
+#include "StoreError.h"
+#include "TalPubFuncUnit.h"
+
+#include <QFile>
+#include <QHash>
+
+using namespace Qt::StringLiterals;
+
+const QStringList TRuleFile::TreeFieldNames = {u"TREE_LEVEL"_s, u"TREE_TYPE"_s, u"TREE_NAME"_s, u"TREE_ID"_s};
+const QString TRuleFile::Filter = u"采集规则(*.cjz)"_s;
+
+namespace {
+
+QString NotARuleFile(const QString &path, const QString &why)
+{
+    return u"文件[%1]不是有效的采集规则文件：%2"_s.arg(path, why);
+}
+
+// A content-field list with its GLVALUE_ID cells pointed from old ids to new ones. The text
+// is only rewritten when a reference changed, so an untouched list keeps its exact bytes.
+QString RewriteReferences(const QString &memo, const QHash<QString, QString> &newIds)
+{
+    if (memo.isEmpty() || newIds.isEmpty())
+        return memo;
+    TPelMemoryDataSet fields;
+    fields.SetCommaText(memo);
+    TMField *glvalueId = fields.FindField(u"GLVALUE_ID"_s);
+    if (!glvalueId)
+        return memo;
+    bool changed = false;
+    for (int r = 0; r < fields.RecordCount(); ++r) {
+        fields.Go(r);
+        const auto found = newIds.constFind(glvalueId->AsString().toUpper());
+        if (found != newIds.constEnd()) {
+            glvalueId->SetAsString(*found);
+            changed = true;
+        }
+    }
+    return changed ? fields.CommaText() : memo;
+}
+
+int ParseInt(const QString &text, const QString &path, int row)
+{
+    bool ok = false;
+    const int value = TrimText(text).toInt(&ok);
+    if (!ok)
+        throw ERuleFileError(NotARuleFile(path, u"第%1条记录的层级或类型[%2]不是整数"_s.arg(row + 1).arg(text)));
+    return value;
+}
+
+} // namespace
+
+ERuleFileError::ERuleFileError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
+
+void TRuleFile::Export(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes, const QString &path)
+{
+    TPelMemoryDataSet table;
+    table.Fields()->SetFieldList((TreeFieldNames + TRuleStore::FieldNames).join(u','));
+    auto underAnother = [&](int node) {
+        for (int other : nodes)
+            if (other != node && other >= 0 && other < node && node < tree.SubtreeEnd(other))
+                return true;
+        return false;
+    };
+    QList<int> written;
+    for (int node : nodes) {
+        if (node < 0 || node >= tree.Count() || written.contains(node) || underAnother(node))
+            continue;
+        written.append(node);
+        const int end = tree.SubtreeEnd(node);
+        const int base = tree.At(node).Level;
+        for (int i = node; i < end; ++i) {
+            const TRuleTreeItem &item = tree.At(i);
+            table.Append();
+            table.S(TreeFieldNames.at(0), QString::number(item.Level - base));
+            table.S(TreeFieldNames.at(1), QString::number(item.AType));
+            table.S(TreeFieldNames.at(2), TRuleTree::CleanName(item.Name));
+            table.S(TreeFieldNames.at(3), item.ID);
+            if (!item.IsRule())
+                continue;
+            const QStringList values = store.RawValues(TrimText(item.ID));
+            for (qsizetype f = 0; f < values.size(); ++f)
+                table.S(TRuleStore::FieldNames.at(f), values.at(f));
+        }
+    }
+    table.SaveToFile(path);
+}
+
+TRuleFile::TImported TRuleFile::Read(const QString &path)
+{
+    if (!QFile::exists(path))
+        throw ERuleFileError(u"文件[%1]不存在"_s.arg(path));
+    TPelMemoryDataSet table;
+    try {
+        table.LoadFromFile(path);
+    } catch (const TStoreError &e) {
+        throw ERuleFileError(NotARuleFile(path, e.Message()));
+    }
+    for (const QString &name : TreeFieldNames + TRuleStore::FieldNames)
+        if (!table.FindField(name))
+            throw ERuleFileError(NotARuleFile(path, u"缺少字段[%1]"_s.arg(name)));
+
+    // Arranged with the file's own levels first; the row number rides in the id until the
+    // nodes are in their final order.
+    QList<TRuleTreeItem> rows;
+    for (int r = 0; r < table.RecordCount(); ++r) {
+        table.Go(r);
+        TRuleTreeItem item;
+        item.Level = ParseInt(table.V(TreeFieldNames.at(0)), path, r);
+        item.AType = ParseInt(table.V(TreeFieldNames.at(1)), path, r);
+        item.Name = table.V(TreeFieldNames.at(2));
+        item.ID = QString::number(r);
+        rows.append(item);
+    }
+    const QList<TRuleTreeItem> arranged = ArrangeTreeItems(rows);
+
+    TImported imported;
+    QHash<QString, QString> newIds; // old rule-store id, upper case -> new id
+    QList<int> order;
+    for (const TRuleTreeItem &item : arranged) {
+        const int row = item.ID.toInt();
+        order.append(row);
+        TRuleTreeItem fresh = item;
+        fresh.ID = TPub::GetClientUniqueCode();
+        imported.Items.append(fresh);
+        table.Go(row);
+        const QString oldId = table.V(u"ID"_s);
+        if (fresh.IsRule() && !oldId.isEmpty())
+            newIds.insert(oldId.toUpper(), fresh.ID);
+    }
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        table.Go(order.at(i));
+        if (!imported.Items.at(i).IsRule() || table.V(u"ID"_s).isEmpty())
+            continue;
+        QStringList record;
+        for (const QString &name : TRuleStore::FieldNames)
+            record.append(table.V(name));
+        record[0] = imported.Items.at(i).ID;
+        record[TRuleStore::FieldNames.indexOf(u"MEMO"_s)] = RewriteReferences(table.V(u"MEMO"_s), newIds);
+        imported.Records.append(record);
+    }
+    return imported;
+}
+
+int TRuleFile::Import(const QString &path, TRuleTree &tree, int parent, TRuleStore &store)
+{
+    const TImported imported = Read(path);
+    if (imported.Items.isEmpty())
+        return -1;
+    if (!imported.Records.isEmpty()) {
+        for (const QStringList &record : imported.Records)
+            store.AppendRaw(record);
+        store.Save();
+    }
+    return tree.InsertSubtree(parent, imported.Items);
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+class QIODevice;
+class QTextStream;
+
+// "garner-tool rules": the rule library and the rule store from the command line, through
+// the classes the windows use. Errors go to err with status 1 (a failed command) or 2
+// (a wrong command line); a command that fails writes nothing.
+//
+//   list                               level, type, id, name per node, tab-separated
+//   show ID [--show-password]          the rule as JSON
+//   put [--parent ID] FILE|-           create (under --parent) or update a rule from JSON
+//   mkdir NAME [--parent ID]           a new category
+//   delete ID                          a node without children, with its stored rule
+//   export ID... -o FILE               rules and categories to a rule file (.cjz)
+//   import FILE [--parent ID]          a rule file under a node, with new ids
+//   check                              both files read strictly; every problem with its place
+//
+// --home DIR anywhere on the line names the program folder.
+int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in);
+
+// The usage text.
+QString RulesToolUsage();

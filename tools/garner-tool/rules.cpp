@@ -1,0 +1,21 @@
+// garner-tool rules: the rule library and the rule store from the command line.
+
+#include "RulesTool.h"
+
+#include <QFile>
+#include <QStringList>
+#include <QTextStream>
+#include <cstdio>
+
+int RulesCommand(const QStringList &args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    const int status = RunRulesTool(args, out, err, in);
+    out.flush();
+    err.flush();
+    return status;
+}
