@@ -1,3 +1,4 @@
+#include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
 #include "StartUp.h"
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
 
     TWidgetMessageSeam messages;
     InstallMessageSeam(&messages);
+    InstallEditorDialogs();
 
     int result = 0;
     {
