@@ -3,6 +3,11 @@
 
 GARNER_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
+# Paths relative to the checkout in ccache's keys, so that another clone of the same
+# sources (a CI run, a second work tree) reuses what was compiled before.
+export CCACHE_BASEDIR="$GARNER_ROOT"
+export CCACHE_NOHASHDIR=1
+
 GARNER_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
