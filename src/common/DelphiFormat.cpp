@@ -40,6 +40,49 @@ void SignificantDigits(double value, int significant, QString &digits, int &expo
     if (std::fabs(value) == 0) exponent = 0;
 }
 
+// |value| in fixed notation with `decimals` decimals, rounded the way Delphi does: first to
+// 15 significant digits, then half away from zero (so 2.5 gives 3 and 1.005 gives 1.01).
+QString RoundedFixed(double value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 18);
+    const double magnitude = std::fabs(value);
+    QString digits;
+    int exponent = 0;
+    if (magnitude != 0) SignificantDigits(magnitude, 15, digits, exponent);
+    std::string d = digits.toStdString();
+    int keep = exponent + decimals;   // digits of d that stay
+    if (magnitude == 0 || keep < 0) {
+        d.clear();
+        keep = 0;
+    } else if (keep < int(d.size())) {
+        const bool up = d[size_t(keep)] >= '5';
+        d.resize(size_t(keep));
+        if (up) {
+            int k = keep - 1;
+            while (k >= 0 && d[size_t(k)] == '9') d[size_t(k--)] = '0';
+            if (k >= 0) ++d[size_t(k)];
+            else {
+                d.insert(d.begin(), '1');
+                ++exponent;
+            }
+        }
+    }
+    // d now holds the digits from 10^(exponent-1) downwards; pad to the decimals wanted.
+    const int total = exponent + decimals;
+    if (int(d.size()) < total) d.append(size_t(total - int(d.size())), '0');
+    QString intPart, decPart;
+    if (exponent > 0) {
+        intPart = QString::fromLatin1(d.substr(0, size_t(exponent)));
+        decPart = QString::fromLatin1(d.substr(size_t(exponent), size_t(decimals)));
+    } else {
+        intPart = u"0"_s;
+        const std::string lead(size_t(std::min(-exponent, decimals)), '0');
+        decPart = QString::fromLatin1(lead + d).left(decimals);
+    }
+    if (intPart.isEmpty()) intPart = u"0"_s;
+    return decimals > 0 ? intPart + u'.' + decPart.leftJustified(decimals, u'0') : intPart;
+}
+
 QString InsertThousands(const QString &integerPart)
 {
     QString result;
@@ -91,7 +134,7 @@ QString ScientificFloat(double value, int precision)
 QString FixedFloat(double value, int precision, bool thousands)
 {
     if (precision < 0) precision = 2;
-    QString text = QString::number(std::fabs(value), 'f', std::min(precision, 18));
+    QString text = RoundedFixed(value, precision);
     if (thousands) {
         const qsizetype dot = text.indexOf(u'.');
         text = InsertThousands(dot < 0 ? text : text.left(dot)) + (dot < 0 ? QString() : text.mid(dot));
@@ -155,12 +198,16 @@ QString DelphiFormat(const QString &format, const QList<QVariant> &args)
         int width = -1, precision = -1;
         bool left = false;
         int number = 0;
-        const qsizetype mark = i;
-        if (readNumber(number) && i < n && format.at(i) == u':') {
-            argIndex = number;
-            ++i;
-        } else {
-            i = mark;
+        {
+            // An index is digits followed by ':'; anything else is read again as width.
+            qsizetype k = i;
+            int index = 0;
+            while (k < n && format.at(k).unicode() >= '0' && format.at(k).unicode() <= '9')
+                index = std::min(index * 10 + (format.at(k++).unicode() - '0'), 100000);
+            if (k > i && k < n && format.at(k) == u':') {
+                argIndex = index;
+                i = k + 1;
+            }
         }
         if (i < n && format.at(i) == u'-') {
             left = true;
@@ -512,7 +559,7 @@ QString FormatFloat(const QString &format, double value)
         body += u'E' + (e < 0 ? u"-"_s : (expPlus ? u"+"_s : QString())) +
                 QString::number(std::abs(e)).rightJustified(expDigits, u'0');
     } else {
-        QString text = QString::number(magnitude, 'f', std::min(maxDecimals, 18));
+        QString text = RoundedFixed(magnitude, maxDecimals);
         const qsizetype dot = text.indexOf(u'.');
         QString intPart = dot < 0 ? text : text.left(dot);
         QString decPart = dot < 0 ? QString() : text.mid(dot + 1);
@@ -522,10 +569,8 @@ QString FormatFloat(const QString &format, double value)
         if (thousands) intPart = InsertThousands(intPart);
         body = intPart + (decPart.isEmpty() ? QString() : u'.' + decPart);
     }
-    bool allZero = true;
-    for (const QChar c : body)
-        if (c.isDigit() && c != u'0') allZero = false;
-    const bool negative = value < 0 && !signInSection && !allZero;
+    // As Delphi does, a negative value that rounds to zero keeps its sign ("-0.0").
+    const bool negative = value < 0 && !signInSection;
     // The third section is for zero; it holds no ';', so this does not recurse again.
     if (value == 0 && sections.size() >= 3 && !sections.at(2).isEmpty()) return FormatFloat(sections.at(2), 0.0);
     return (negative ? u"-"_s : QString()) + prefix + body + suffix;

@@ -156,7 +156,12 @@ TValue DefaultValueOf(TTypeKind type)
 
 TValue DefaultValueOf(const TTypeInfo &type)
 {
-    if (type.Kind != TTypeKind::Array || !type.Static) return DefaultValueOf(type.Kind);
+    if (type.Kind != TTypeKind::Array) return DefaultValueOf(type.Kind);
+    if (!type.Static) {
+        auto *array = new TScriptArray;
+        array->ElementKind = quint8(type.Element ? type.Element->Kind : TTypeKind::Variant);
+        return TValue(array);
+    }
     auto *array = new TScriptArray;
     TValue result(array);
     array->Static = true;
@@ -462,15 +467,19 @@ TValue TBuiltinExpr::Eval(TExec &x)
         tempBase = moreTemps.data();
         pointerBase = morePointers.data();
     }
+    // Values first, references last: evaluating an argument must not move the storage a
+    // reference points at (an array element of an array the argument resizes).
+    const quint16 mask = Builtin->VarMask;
     for (int i = 0; i < count; ++i) {
-        if (i < 16 && (Builtin->VarMask >> i) & 1) {
-            pointerBase[i] = Args[i]->Ref(x);
-            if (!pointerBase[i]) {
-                // A character of a string or a property: the routine works on a copy.
-                tempBase[i] = Args[i]->Eval(x);
-                pointerBase[i] = &tempBase[i];
-            }
-        } else {
+        if (i < 16 && (mask >> i) & 1) continue;
+        tempBase[i] = Args[i]->Eval(x);
+        pointerBase[i] = &tempBase[i];
+    }
+    for (int i = 0; i < count && mask; ++i) {
+        if (i >= 16 || !((mask >> i) & 1)) continue;
+        pointerBase[i] = Args[i]->Ref(x);
+        if (!pointerBase[i]) {
+            // A character of a string or a property: the routine works on a copy.
             tempBase[i] = Args[i]->Eval(x);
             pointerBase[i] = &tempBase[i];
         }

@@ -58,7 +58,9 @@ TValue SetLength_(TArgs &a)
     if (n < 0 || n > 50000000) a.Error(u"invalid length "_s + QString::number(n), u"ERangeError"_s);
     if (auto *array = dynamic_cast<TScriptArray *>(target.RawObject())) {
         if (array->Static) a.Error(u"cannot change the length of a static array"_s);
+        const qsizetype old = array->Items.size();
         array->Items.resize(n);
+        for (qsizetype i = old; i < n; ++i) array->Items[i] = DefaultValueOf(TTypeKind(array->ElementKind));
         return TValue();
     }
     QString s = target.ToStr();

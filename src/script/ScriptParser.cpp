@@ -519,6 +519,7 @@ void TParser::RoutineDecl(bool headerOnly)
                     }
                 }
                 TExprPtr defaultValue;
+                if (Is(TTok::Eq) && byRef) ErrorAt(Tok(), u"default value not allowed for var parameters"_s);
                 if (Accept(TTok::Eq)) defaultValue = std::make_unique<TConstExpr>(ConstantExpr());
                 for (const QStringView paramName : names) {
                     TParam param;
@@ -630,6 +631,7 @@ std::unique_ptr<TBlockStmt> TParser::StatementList(TTok closer, TTok opener, int
     };
     for (;;) {
         if (atEnd()) break;
+        if (Is(TTok::End)) Close(closer, opener, openLine);
         if (!Is(TTok::Semi)) {
             if (TStmtPtr statement = Statement()) block->Body.push_back(std::move(statement));
         }
@@ -1204,8 +1206,9 @@ TExprPtr TParser::Designator(bool assignTarget, bool &hostAssign, QStringView &h
         const TToken sel = Tok();
         if (Accept(TTok::Dot)) {
             constOnly();
+            const TToken memberTok = Tok();
             const QStringView member = Ident();
-            auto node = Make<TMemberExpr>(sel);
+            auto node = Make<TMemberExpr>(memberTok);
             node->Base = std::move(expr);
             node->Name = member.toString();
             node->Member = MemberIdOf(member);

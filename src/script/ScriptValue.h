@@ -136,6 +136,7 @@ public:
     QList<TValue> Items;
     qint64 Low = 0;
     bool Static = false;
+    quint8 ElementKind = 0;   // a TTypeKind: what SetLength fills new elements with
 };
 
 // A set literal's value is an array of its members; `in` and StringReplace's flags read it.

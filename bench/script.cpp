@@ -1,0 +1,145 @@
+// links: garner_script
+// Script figures: value processing (wrap, compile and run one expression per value, as a
+// rule's field does) and a CPU-bound script against the same program in CPython.
+#include "ScriptHostNames.h"
+#include "ScriptRunner.h"
+#include "ScriptValueProcessing.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString CpuUnit = uR"(unit MainU;
+function Collatz(n: Integer): Integer;
+var steps: Integer;
+begin
+  steps := 0;
+  while n <> 1 do
+  begin
+    if n mod 2 = 0 then n := n div 2 else n := 3 * n + 1;
+    steps := steps + 1;
+  end;
+  Result := steps;
+end;
+
+function Fib(n: Integer): Integer;
+begin
+  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
+end;
+
+procedure Main;
+var
+  i, total: Integer;
+  x: Double;
+  s: string;
+  L: TStringList;
+begin
+  total := 0;
+  for i := 1 to 30000 do total := total + Collatz(i);
+  x := 0;
+  for i := 1 to 1000000 do x := x + Sqrt(i) * 0.5 / (i + 1);
+  s := '';
+  for i := 1 to 100000 do s := s + IntToStr(i mod 10);
+  total := total + Fib(22);
+  L := TStringList.Create;
+  for i := 1 to 100000 do L.Add(IntToStr((i * 7919) mod 100003));
+  L.Sort;
+  ResultValue := IntToStr(total) + ' ' + FormatFloat('0.000', x) + ' ' + IntToStr(Length(s)) + ' ' + L[0] + ' ' + L[L.Count - 1];
+  L.Free;
+end;
+end.
+)"_s;
+
+const QString LoopUnit = uR"(unit MainU;
+procedure Main;
+var
+  s, t: string;
+  i: Integer;
+begin
+  s := {VALUE};
+  t := '';
+  for i := Length(s) downto 1 do
+    if s[i] <> '-' then t := t + s[i];
+  ResultValue := UpperCase(t);
+end;
+end.
+)"_s;
+
+class TBenchHost final : public TBaseScriptHost
+{
+};
+
+// ProcessValue as a rule's field runs it: clear the result, wrap, run the unit, read the result.
+double ValueProcessing(const QString &expression, int count, QString &last)
+{
+    TBenchHost host;
+    TScriptRunner runner(&host);
+    host.SetRunner(&runner);
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < count; ++i) {
+        const QString value = u"user"_s + QString::number(i) + u" @ host-"_s + QString::number(i * 7) + u".example.com "_s;
+        host.ClearResult();
+        runner.RunPasCode(WrapValueExpression(expression, value));
+        last = host.FRunPas_Pro_Result;
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int count = 100000;
+    std::printf("Value processing: wrap + compile + run, %d different values each\n", count);
+    const QString expressions[] = {u"Copy({VALUE}, 2, 6)"_s, u"Trim(GetDeliBack({VALUE}, '@'))"_s, LoopUnit};
+    const char *names[] = {"Copy({VALUE}, 2, 6)", "Trim(GetDeliBack({VALUE}, '@'))", "10-line unit with a loop"};
+    for (int k = 0; k < 3; ++k) {
+        QString last;
+        const double seconds = ValueProcessing(expressions[k], count, last);
+        std::printf("  %-34s %8.3f s  %10.0f evaluations/s   (last result: %s)\n", names[k], seconds, count / seconds,
+                    qUtf8Printable(last));
+    }
+
+    std::printf("\nCPU-bound script (loops, integer and float arithmetic, string building, calls, 100,000-item TStringList sorted)\n");
+    TBenchHost host;
+    TScriptRunner runner(&host);
+    host.SetRunner(&runner);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        host.ClearResult();
+        QElapsedTimer timer;
+        timer.start();
+        runner.RunPasCode(CpuUnit);
+        best = std::min(best, timer.nsecsElapsed() / 1e9);
+    }
+    std::printf("  Garner interpreter: %.3f s (best of 3)   result: %s\n", best, qUtf8Printable(host.FRunPas_Pro_Result));
+
+    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"script_cpu.py"_s);
+    double pythonBest = 1e9;
+    QString pythonResult;
+    for (int run = 0; run < 3; ++run) {
+        QProcess python;
+        python.start(u"python3"_s, {script});
+        if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+            std::printf("  python3 %s did not run: %s\n", qUtf8Printable(script), qUtf8Printable(python.errorString()));
+            return 0;
+        }
+        const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\n');
+        pythonResult = lines.value(0).trimmed();
+        pythonBest = std::min(pythonBest, lines.value(1).toDouble());
+    }
+    std::printf("  CPython (%s): %.3f s (best of 3)   result: %s\n", "python3", pythonBest, qUtf8Printable(pythonResult));
+    std::printf("  Garner / CPython time ratio: %.2f  (below 1 means Garner is faster; CPython / Garner: %.2f)\n",
+                best / pythonBest, pythonBest / best);
+    std::printf("  Same result: %s\n", pythonResult == host.FRunPas_Pro_Result ? "yes" : "NO");
+    return 0;
+}

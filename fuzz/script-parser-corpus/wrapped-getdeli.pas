@@ -1,0 +1,8 @@
+unit MainU; 
+  
+procedure Main; 
+begin 
+  ResultValue := Trim(GetDeliBack('a@b', '@'))
+end; 
+  
+end. 
