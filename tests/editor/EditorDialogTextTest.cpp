@@ -15,6 +15,12 @@ struct TSplitCase
     QString Back;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TSplitCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
+
 class CutSpecificationSplit : public ::testing::TestWithParam<TSplitCase>
 {
 };
@@ -71,6 +77,12 @@ struct TOkCase
     QString Result;
     QString Refusal;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TOkCase &c, std::ostream *out)
+{
+    *out << c.Name;
+}
 
 class CutDialogOk : public ::testing::TestWithParam<TOkCase>
 {
