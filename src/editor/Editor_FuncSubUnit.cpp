@@ -64,6 +64,8 @@ TEditor_FuncSubFrm::TEditor_FuncSubFrm(QWidget *parent)
 {
     setObjectName(u"Editor_FuncSubFrm"_s);
     setWindowTitle(u"结果值处理函数"_s);
+    setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
+    setWindowState(Qt::WindowMaximized);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
@@ -140,7 +142,6 @@ bool TEditor_FuncSubFrm::Calll(QString &Value)
 {
     auto form = CreateForm<TEditor_FuncSubFrm>();
     form->mmValue->setPlainText(Value);
-    form->setWindowState(form->windowState() | Qt::WindowMaximized);
     if (form->exec() != QDialog::Accepted)
         return false;
     Value = DelphiTrim(MemoText(form->mmValue));
