@@ -11,7 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <random>
 
 using namespace Qt::StringLiterals;
@@ -150,13 +152,17 @@ void BM_ResultTableFill(benchmark::State &state)
         const long before = ResidentKiB();
         TDataTable table;
         FillResultTable(table, rows);
-        grownMiB = double(ResidentKiB() - before) / 1024.0;
+        // The first pass shows the real growth; later passes reuse what the allocator kept.
+        grownMiB = std::max(grownMiB, double(ResidentKiB() - before) / 1024.0);
         benchmark::DoNotOptimize(table.RecordCount());
         state.PauseTiming();
         table.Close();
         state.ResumeTiming();
     }
     state.counters["rss_growth_MiB"] = grownMiB;
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["rows"] = rows;
 }
 

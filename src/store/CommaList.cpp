@@ -2,12 +2,7 @@
 
 namespace {
 
-bool IsBlankOrControl(QChar c)
-{
-    return c.unicode() <= 0x20;
-}
-
-bool NeedsQuotes(const QString &item)
+bool NeedsQuotes(QStringView item)
 {
     // A U+0000 inside an item would end an unquoted read early, so such an item is quoted
     // too; quoted items read back whole.
@@ -19,17 +14,17 @@ bool NeedsQuotes(const QString &item)
     return false;
 }
 
-void AppendQuoted(QString &out, const QString &item)
+void AppendQuoted(QString &out, QStringView item)
 {
     out += u'"';
     qsizetype from = 0;
     for (;;) {
         const qsizetype quote = item.indexOf(u'"', from);
         if (quote < 0) {
-            out += QStringView(item).mid(from);
+            out += item.mid(from);
             break;
         }
-        out += QStringView(item).mid(from, quote - from + 1);
+        out += item.mid(from, quote - from + 1);
         out += u'"';
         from = quote + 1;
     }
@@ -37,6 +32,14 @@ void AppendQuoted(QString &out, const QString &item)
 }
 
 } // namespace
+
+void AppendCommaItem(QString &out, QStringView item)
+{
+    if (NeedsQuotes(item))
+        AppendQuoted(out, item);
+    else
+        out += item;
+}
 
 QString WriteCommaList(const QStringList &items)
 {
@@ -52,10 +55,7 @@ QString WriteCommaList(const QStringList &items)
         if (!first)
             out += u',';
         first = false;
-        if (NeedsQuotes(item))
-            AppendQuoted(out, item);
-        else
-            out += item;
+        AppendCommaItem(out, item);
     }
     return out;
 }
@@ -63,48 +63,8 @@ QString WriteCommaList(const QStringList &items)
 QStringList ReadCommaList(QStringView text)
 {
     QStringList items;
-    const QChar *p = text.data();
-    const QChar *const end = p + text.size();
-    auto skipBlanks = [&] {
-        while (p < end && p->unicode() >= 0x01 && p->unicode() <= 0x20)
-            ++p;
-    };
-    skipBlanks();
-    while (p < end && p->unicode() != 0) {
-        if (*p == u'"') {
-            ++p;
-            QString item;
-            const QChar *start = p;
-            for (;;) {
-                while (p < end && *p != u'"')
-                    ++p;
-                item.append(start, p - start);
-                if (p >= end)
-                    break;                      // never closed: the rest of the text
-                if (p + 1 < end && p[1] == u'"') {
-                    item += u'"';               // doubled quote stands for one
-                    p += 2;
-                    start = p;
-                    continue;
-                }
-                ++p;                            // the closing quote
-                break;
-            }
-            items.append(item);
-        } else {
-            const QChar *start = p;
-            while (p < end && !IsBlankOrControl(*p) && *p != u',')
-                ++p;
-            items.append(QString(start, p - start));
-        }
-        skipBlanks();
-        if (p < end && *p == u',') {
-            if (p + 1 == end)
-                items.append(QString());
-            ++p;
-            skipBlanks();
-        }
-    }
+    QString scratch;
+    ForEachCommaItem(text, scratch, [&items](QStringView item) { items.append(item.toString()); });
     return items;
 }
 

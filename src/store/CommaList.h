@@ -13,11 +13,20 @@
 // item is written as "" so that it is not mistaken for the empty list.
 QString WriteCommaList(const QStringList &items);
 
+// Appends one item to a comma list being written, quoted when it must be. The caller
+// writes the separating commas and the "" of a list whose only item is empty.
+void AppendCommaItem(QString &out, QStringView item);
+
 // Reading accepts more than the writer produces: blanks and control characters around
 // items are skipped, an unquoted item ends at a blank ("a b" is two items), a trailing
 // comma adds an empty item ("a , b ," is three items) and an unclosed quote takes the
 // rest of the text.
 QStringList ReadCommaList(QStringView text);
+
+// The same reader, handing each item to onItem as a view that is valid during the call,
+// for readers of large tables that should not build a list first.
+template <typename TOnItem>
+void ForEachCommaItem(QStringView text, QString &scratch, TOnItem &&onItem);
 
 // Removes every character from U+0000 to U+0020 at both ends: the only trimming stored
 // values ever get.
@@ -29,3 +38,59 @@ QStringList SplitLines(QStringView text);
 
 // Each line followed by CR LF, the last one included.
 QString JoinLines(const QStringList &lines);
+
+template <typename TOnItem>
+void ForEachCommaItem(QStringView text, QString &scratch, TOnItem &&onItem)
+{
+    const QChar *p = text.data();
+    const QChar *const end = p + text.size();
+    auto skipBlanks = [&] {
+        while (p < end && p->unicode() >= 0x01 && p->unicode() <= 0x20)
+            ++p;
+    };
+    skipBlanks();
+    while (p < end && p->unicode() != 0) {
+        if (*p == u'"') {
+            ++p;
+            const QChar *start = p;
+            while (p < end && *p != u'"')
+                ++p;
+            if (p >= end || p + 1 >= end || p[1] != u'"') {
+                // No doubled quote: the item is a plain stretch of the text.
+                onItem(QStringView(start, p - start));
+                if (p < end)
+                    ++p;
+            } else {
+                scratch.clear();
+                for (;;) {
+                    scratch.append(start, p - start);
+                    if (p >= end)
+                        break;                      // never closed: the rest of the text
+                    if (p + 1 < end && p[1] == u'"') {
+                        scratch += u'"';            // doubled quote stands for one
+                        p += 2;
+                        start = p;
+                        while (p < end && *p != u'"')
+                            ++p;
+                        continue;
+                    }
+                    ++p;                            // the closing quote
+                    break;
+                }
+                onItem(QStringView(scratch));
+            }
+        } else {
+            const QChar *start = p;
+            while (p < end && p->unicode() > 0x20 && *p != u',')
+                ++p;
+            onItem(QStringView(start, p - start));
+        }
+        skipBlanks();
+        if (p < end && *p == u',') {
+            if (p + 1 == end)
+                onItem(QStringView());
+            ++p;
+            skipBlanks();
+        }
+    }
+}

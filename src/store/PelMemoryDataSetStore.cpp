@@ -97,56 +97,120 @@ private:
 
 } // namespace
 
+namespace {
+
+bool IsLineBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c.unicode() == 0;
+}
+
+// The next line of text from pos, as the line splitter cuts them; pos moves past its break.
+QStringView NextLine(QStringView text, qsizetype &pos)
+{
+    const qsizetype start = pos;
+    const qsizetype size = text.size();
+    while (pos < size && !IsLineBreak(text[pos]))
+        ++pos;
+    const QStringView line = text.mid(start, pos - start);
+    if (pos < size) {
+        if (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n')
+            pos += 2;
+        else
+            ++pos;
+    }
+    return line;
+}
+
+QStringView TrimmedView(QStringView text)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text[from].unicode() <= 0x20)
+        ++from;
+    while (to > from && text[to - 1].unicode() <= 0x20)
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The comma list of the lines of value, into out (emptied first).
+void WriteLinesAsCommaList(QString &out, QStringView value)
+{
+    out.clear();
+    qsizetype pos = 0;
+    bool first = true;
+    int count = 0;
+    while (pos < value.size()) {
+        const QStringView line = NextLine(value, pos);
+        if (!first)
+            out += u',';
+        first = false;
+        AppendCommaItem(out, line);
+        ++count;
+    }
+    if (count == 1 && out.isEmpty())
+        out = QStringLiteral("\"\"");
+}
+
+} // namespace
+
 QByteArray TPelMemoryDataSet::TextBlock() const
 {
-    QString text;
-    {
-        QStringList header;
-        for (int i = 0; i < FFields.Count(); ++i) {
-            const TMField *field = FFields.GetField(i);
-            header.append(field->FieldName);
-            header.append(MFieldTypeName(field->DataType));
-        }
-        text += header.join(FieldSeparator);
-        text += u"\r\n";
-    }
     const int count = RecordCount();
     const int fieldCount = FFields.Count();
-    QStringList items;
-    items.reserve(fieldCount);
-    // Values are written as AsString reads them (trimmed, unquoted) without moving the
-    // table's position.
-    std::vector<int> saved;
+    qsizetype estimate = 64;
     for (int i = 0; i < fieldCount; ++i)
-        saved.push_back(FFields.GetField(i)->FCurPos);
+        for (const QString &value : FFields.GetField(i)->FValues)
+            estimate += value.size() + 4;
+
+    QString text;
+    text.reserve(estimate + estimate / 8);
+    for (int i = 0; i < fieldCount; ++i) {
+        const TMField *field = FFields.GetField(i);
+        if (i > 0)
+            text += FieldSeparator;
+        text += field->FieldName;
+        text += FieldSeparator;
+        text += MFieldTypeName(field->DataType);
+    }
+    text += u"\r\n";
+
+    // Each record line is the comma list of its fields' items, each item the comma list of
+    // the lines of the value as AsString reads it. Written straight into the text, without
+    // moving the table's position.
+    QString item;
+    QString unquoted;
     for (int r = 0; r < count; ++r) {
-        items.clear();
         for (int i = 0; i < fieldCount; ++i) {
-            TMField *field = FFields.GetField(i);
-            field->FCurPos = r;
+            const TMField *field = FFields.GetField(i);
+            if (i > 0)
+                text += u',';
             // A blob cell's token means nothing outside this process and its bytes travel
-            // in the blob records, so the text block carries it empty: the same table
-            // then always gives the same bytes.
+            // in the blob records, so the text block carries it empty: the same table then
+            // always gives the same bytes.
             if (field->DataType == TMFieldType::mftBlob) {
-                items.append(QString());
+                if (fieldCount == 1)
+                    text += u"\"\"";
                 continue;
             }
-            const QString value = field->AsString();
-            // Lines of a one-line value are the value itself: the common case skips a list.
-            bool plain = true;
-            for (QChar c : value)
-                if (c == u'\r' || c == u'\n' || c.unicode() == 0) {
-                    plain = false;
-                    break;
-                }
-            items.append(plain ? (value.isEmpty() ? QString() : WriteCommaList({value}))
-                               : WriteCommaList(SplitLines(value)));
+            QStringView value;
+            if (NeedSingleQuotes) {
+                TMField *positioned = const_cast<TMField *>(field);
+                const int saved = positioned->FCurPos;
+                positioned->FCurPos = r;
+                unquoted = positioned->AsString();
+                positioned->FCurPos = saved;
+                value = unquoted;
+            } else {
+                value = TrimmedView(field->RawValueAt(r));
+            }
+            WriteLinesAsCommaList(item, value);
+            if (fieldCount == 1 && item.isEmpty())
+                text += u"\"\"";
+            else
+                AppendCommaItem(text, item);
         }
-        text += WriteCommaList(items);
         text += u"\r\n";
     }
-    for (int i = 0; i < fieldCount; ++i)
-        FFields.GetField(i)->FCurPos = saved[size_t(i)];
     return EncodeText(text, FStoredEncoding);
 }
 
@@ -154,11 +218,12 @@ void TPelMemoryDataSet::ApplyTextBlock(const QByteArray &bytes)
 {
     const TDecodedText decoded = DecodeText(bytes);
     FStoredEncoding = decoded.Encoding;
-    const QStringList lines = SplitLines(decoded.Text);
+    const QStringView text(decoded.Text);
+    qsizetype pos = 0;
 
     QStringList headerParts;
-    if (!lines.isEmpty()) {
-        QString header = TrimText(lines.first());
+    if (pos < text.size()) {
+        QString header = TrimText(NextLine(text, pos));
         header.replace(FieldSeparator, u'\n');
         headerParts = SplitLines(header);
     }
@@ -170,22 +235,53 @@ void TPelMemoryDataSet::ApplyTextBlock(const QByteArray &bytes)
     FEof = true;
 
     const int fieldCount = FFields.Count();
-    for (qsizetype l = 1; l < lines.size(); ++l) {
-        const QStringList items = ReadCommaList(lines.at(l));
-        Append();
-        const qsizetype used = qMin<qsizetype>(items.size(), fieldCount);
-        for (qsizetype i = 0; i < used; ++i) {
-            TMField *field = FFields.GetField(int(i));
-            const QString &item = items.at(i);
+    std::vector<QStringList *> values;
+    for (int i = 0; i < fieldCount; ++i)
+        values.push_back(&FFields.GetField(i)->FValues);
+    const qsizetype expected = text.count(u'\n');
+    for (QStringList *list : values)
+        list->reserve(expected);
+
+    QString outerScratch;
+    QString innerScratch;
+    QString joined;
+    while (pos < text.size()) {
+        const QStringView line = NextLine(text, pos);
+        for (QStringList *list : values)
+            list->append(QString());
+        int index = 0;
+        ForEachCommaItem(line, outerScratch, [&](QStringView item) {
+            if (index >= fieldCount) {
+                ++index;
+                return;   // items past the fields are dropped
+            }
+            QString &target = values[size_t(index++)]->last();
             bool plain = true;
             for (QChar c : item)
                 if (c.unicode() <= 0x20 || c == u'"' || c == u',') {
                     plain = false;
                     break;
                 }
-            field->FValues.last() = plain ? item : TrimText(JoinLines(ReadCommaList(item)));
-        }
+            if (plain) {
+                target = item.toString();
+                return;
+            }
+            // The item's own items are the value's lines.
+            joined.clear();
+            ForEachCommaItem(item, innerScratch, [&joined](QStringView part) {
+                joined += part;
+                joined += u"\r\n";
+            });
+            target = TrimmedView(joined).toString();
+        });
     }
+    for (int i = 0; i < fieldCount; ++i)
+        FFields.GetField(i)->FCurPos = FFields.GetField(i)->FValues.isEmpty() ? 0 : int(FFields.GetField(i)->FValues.size()) - 1;
+    if (fieldCount > 0 && RecordCount() > 0) {
+        FBof = false;
+        FEof = false;
+    }
+
     // Blob cells hold tokens of the process that wrote them; only blob records rebind them.
     for (int i = 0; i < fieldCount; ++i) {
         TMField *field = FFields.GetField(i);

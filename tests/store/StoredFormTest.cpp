@@ -303,3 +303,54 @@ TEST(StoredForm, HeaderOnlyTableAndPlainTextForm)
 }
 
 } // namespace
+
+namespace {
+
+// The text block written straight into one buffer must be exactly the comma list of the
+// comma lists of each value's lines.
+TEST(StoredForm, TextBlockFollowsTheCommaListDefinition)
+{
+    const QStringList values = {
+        QString(), u" "_s, u"plain"_s, u"  padded  "_s, u"a,b"_s, u"say \"hi\""_s, u"\"\""_s,
+        u"l1\r\n\r\nl3"_s, u"\nlead and trail\r\n"_s, u"cr\ronly"_s, QStringView(u"nul\0inside", 10).toString(),
+        u"tab\tin"_s, u"中文，标点"_s, u"'quoted'"_s, u"x,\"y\",\r\nz"_s};
+    for (bool singleQuotes : {false, true}) {
+        for (int fieldCount : {1, 3}) {
+            SCOPED_TRACE(fieldCount);
+            TPelMemoryDataSet table;
+            table.NeedSingleQuotes = singleQuotes;
+            for (int f = 0; f < fieldCount; ++f)
+                table.Fields()->Add(u"F"_s + QString::number(f), TMFieldType::mftString);
+            QStringList lines;
+            QStringList header;
+            for (int f = 0; f < fieldCount; ++f)
+                header << u"F"_s + QString::number(f) << u"mftString"_s;
+            lines.append(header.join(QChar(2)));
+            for (qsizetype r = 0; r < values.size(); ++r) {
+                table.Append();
+                QStringList items;
+                for (int f = 0; f < fieldCount; ++f) {
+                    TMField *field = table.Fields()->GetField(f);
+                    field->SetAsString(values[(r + f) % values.size()]);
+                    items.append(WriteCommaList(SplitLines(field->AsString())));
+                }
+                lines.append(WriteCommaList(items));
+            }
+            const QByteArray data = table.Data();
+            EXPECT_EQ(data.mid(4, qFromLittleEndian<quint32>(data.constData())), ToAnsi(JoinLines(lines)));
+
+            TPelMemoryDataSet back;
+            back.SetData(data);
+            ASSERT_EQ(back.RecordCount(), values.size());
+            for (back.First(); !back.Eof(); back.Next())
+                for (int f = 0; f < fieldCount; ++f) {
+                    table.Go(back.CurRecordPos());
+                    EXPECT_EQ(back.Fields()->GetField(f)->AsString(),
+                              JoinLines(SplitLines(table.Fields()->GetField(f)->AsString())).chopped(
+                                  table.Fields()->GetField(f)->AsString().isEmpty() ? 0 : 2));
+                }
+        }
+    }
+}
+
+} // namespace
