@@ -1,6 +1,7 @@
 #include "ceffilescheme.h"
 
 #include "BrowserEnvironment.h"
+#include "DelphiFormat.h"
 #include "TextCodec.h"
 
 #include <QBuffer>
@@ -112,8 +113,8 @@ QString TFileInfo::DisplaySize() const
 
 QString TFileInfo::DisplayDate() const
 {
-    // The short date and long time format of a Simplified Chinese system.
-    return date.toLocalTime().toString(u"yyyy/M/d H:mm:ss"_s);
+    // The system's short date and long time format.
+    return FormatDateTime(u"ddddd tt"_s, date.toLocalTime());
 }
 
 QString TFileInfo::Display() const
