@@ -42,15 +42,21 @@ var
   L: TStringList;
 begin
   total := 0;
+  Lap('start');
   for i := 1 to 30000 do total := total + Collatz(i);
+  Lap('collatz');
   x := 0;
   for i := 1 to 1000000 do x := x + Sqrt(i) * 0.5 / (i + 1);
+  Lap('float');
   s := '';
   for i := 1 to 100000 do s := s + IntToStr(i mod 10);
+  Lap('string');
   total := total + Fib(22);
+  Lap('fib');
   L := TStringList.Create;
   for i := 1 to 100000 do L.Add(IntToStr((i * 7919) mod 100003));
   L.Sort;
+  Lap('list');
   ResultValue := IntToStr(total) + ' ' + FormatFloat('0.000', x) + ' ' + IntToStr(Length(s)) + ' ' + L[0] + ' ' + L[L.Count - 1];
   L.Free;
 end;
@@ -72,8 +78,20 @@ end;
 end.
 )"_s;
 
+// Lap(name) marks the end of a section of the CPU-bound script.
 class TBenchHost final : public TBaseScriptHost
 {
+public:
+    QElapsedTimer Clock;
+    QStringList Laps;
+    bool GetValue(const QString &name, QList<TValue> &args, TValue &result) override
+    {
+        if (name != u"Lap") return TBaseScriptHost::GetValue(name, args, result);
+        const QString section = args.value(0).ToStr();
+        if (section != u"start") Laps << section + u' ' + QString::number(Clock.nsecsElapsed() / 1e9, 'f', 3);
+        Clock.start();
+        return true;
+    }
 };
 
 // ProcessValue as a rule's field runs it: clear the result, wrap, run the unit, read the result.
@@ -114,18 +132,23 @@ int main(int argc, char **argv)
     TScriptRunner runner(&host);
     host.SetRunner(&runner);
     double best = 1e9;
+    QString bestLaps;
     for (int run = 0; run < 3; ++run) {
         host.ClearResult();
+        host.Laps.clear();
         QElapsedTimer timer;
         timer.start();
         runner.RunPasCode(CpuUnit);
-        best = std::min(best, timer.nsecsElapsed() / 1e9);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (seconds < best) bestLaps = host.Laps.join(u"  "_s);
+        best = std::min(best, seconds);
     }
     std::printf("  Garner interpreter: %.3f s (best of 3)   result: %s\n", best, qUtf8Printable(host.FRunPas_Pro_Result));
+    std::printf("    sections: %s\n", qUtf8Printable(bestLaps));
 
     const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"script_cpu.py"_s);
     double pythonBest = 1e9;
-    QString pythonResult;
+    QString pythonResult, pythonLaps;
     for (int run = 0; run < 3; ++run) {
         QProcess python;
         python.start(u"python3"_s, {script});
@@ -135,9 +158,11 @@ int main(int argc, char **argv)
         }
         const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split(u'\n');
         pythonResult = lines.value(0).trimmed();
+        if (lines.value(1).toDouble() < pythonBest) pythonLaps = lines.value(2).trimmed();
         pythonBest = std::min(pythonBest, lines.value(1).toDouble());
     }
     std::printf("  CPython (%s): %.3f s (best of 3)   result: %s\n", "python3", pythonBest, qUtf8Printable(pythonResult));
+    std::printf("    sections: %s\n", qUtf8Printable(pythonLaps));
     std::printf("  Garner / CPython time ratio: %.2f  (below 1 means Garner is faster; CPython / Garner: %.2f)\n",
                 best / pythonBest, pythonBest / best);
     std::printf("  Same result: %s\n", pythonResult == host.FRunPas_Pro_Result ? "yes" : "NO");

@@ -21,21 +21,38 @@ def fib(n):
     return fib(n - 1) + fib(n - 2)
 
 
+laps = []
+clock = [0.0]
+
+
+def lap(name):
+    now = time.perf_counter()
+    if name != 'start':
+        laps.append('%s %.3f' % (name, now - clock[0]))
+    clock[0] = now
+
+
 def main():
     total = 0
+    lap('start')
     for i in range(1, 30001):
         total = total + collatz(i)
+    lap('collatz')
     x = 0.0
     for i in range(1, 1000001):
         x = x + math.sqrt(i) * 0.5 / (i + 1)
+    lap('float')
     s = ''
     for i in range(1, 100001):
         s = s + str(i % 10)
+    lap('string')
     total = total + fib(22)
+    lap('fib')
     items = []
     for i in range(1, 100001):
         items.append(str((i * 7919) % 100003))
     items.sort(key=str.lower)
+    lap('list')
     return '%d %.3f %d %s %s' % (total, x, len(s), items[0], items[-1])
 
 
@@ -45,3 +62,4 @@ if __name__ == '__main__':
     elapsed = time.perf_counter() - start
     print(result)
     print('%.6f' % elapsed)
+    print('  '.join(laps))

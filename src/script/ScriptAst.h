@@ -41,6 +41,8 @@ struct TExpr : TNode
     virtual TValue Eval(TExec &x) = 0;
     // The storage of a variable, for assignment and var parameters; nullptr otherwise.
     virtual TValue *Ref(TExec &) { return nullptr; }
+    // The value without a copy, for variables and constants; nullptr for anything computed.
+    virtual const TValue *Peek(TExec &) { return nullptr; }
     virtual bool IsVariable() const { return false; }
     virtual bool IsConstant() const { return false; }
 };
@@ -60,6 +62,7 @@ struct TConstExpr final : TExpr
 {
     explicit TConstExpr(TValue value) : Value(std::move(value)) {}
     TValue Eval(TExec &) override { return Value; }
+    const TValue *Peek(TExec &) override { return &Value; }
     bool IsConstant() const override { return true; }
     TValue Value;
 };
@@ -69,6 +72,7 @@ struct TLocalExpr final : TExpr
     explicit TLocalExpr(int slot) : Slot(slot) {}
     TValue Eval(TExec &x) override;
     TValue *Ref(TExec &x) override;
+    const TValue *Peek(TExec &x) override { return Ref(x); }
     bool IsVariable() const override { return true; }
     int Slot;
 };
@@ -79,6 +83,7 @@ struct TVarParamExpr final : TExpr
     explicit TVarParamExpr(int slot) : Slot(slot) {}
     TValue Eval(TExec &x) override;
     TValue *Ref(TExec &x) override;
+    const TValue *Peek(TExec &x) override { return Ref(x); }
     bool IsVariable() const override { return true; }
     int Slot;
 };
@@ -88,6 +93,7 @@ struct TGlobalExpr final : TExpr
     explicit TGlobalExpr(int slot) : Slot(slot) {}
     TValue Eval(TExec &x) override;
     TValue *Ref(TExec &x) override;
+    const TValue *Peek(TExec &x) override { return Ref(x); }
     bool IsVariable() const override { return true; }
     int Slot;
 };

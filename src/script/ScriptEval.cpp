@@ -266,8 +266,20 @@ TValue TBinaryExpr::Eval(TExec &x)
         x.At(*this);
         return Integral(x, Op, l, r);
     }
-    TValue l = Left->Eval(x);
-    TValue r = Right->Eval(x);
+    // Variables and constants are read in place; only computed operands are held.
+    TValue leftHeld, rightHeld;
+    const TValue *lp = Left->Peek(x);
+    if (!lp) {
+        leftHeld = Left->Eval(x);
+        lp = &leftHeld;
+    }
+    const TValue *rp = Right->Peek(x);
+    if (!rp) {
+        rightHeld = Right->Eval(x);
+        rp = &rightHeld;
+    }
+    const TValue &l = *lp;
+    const TValue &r = *rp;
     if (l.IsInt() && r.IsInt()) {
         const qint64 a = l.RawInt(), b = r.RawInt();
         switch (Op) {
@@ -570,7 +582,9 @@ TFlow TAssignStmt::Exec(TExec &x)
     }
     TValue value = Value->Eval(x);
     if (TValue *target = Target->Ref(x)) {
-        if (Type == TTypeKind::Variant || Type == TTypeKind::Array || Type == TTypeKind::Object) {
+        if (Type == TTypeKind::Variant || Type == TTypeKind::Array || Type == TTypeKind::Object ||
+            (Type == TTypeKind::Int && value.IsInt()) || (Type == TTypeKind::Str && value.IsStr()) ||
+            (Type == TTypeKind::Float && value.IsFloat()) || (Type == TTypeKind::Bool && value.IsBool())) {
             *target = std::move(value);
         } else {
             x.At(*this);

@@ -658,7 +658,8 @@ TStmtPtr TParser::Statement()
     case TTok::Ident: return SimpleStmt();
     case TTok::With: case TTok::Goto: ErrorAt(Tok(), TScriptLexer::Spelling(Tok().Kind) + u" is not supported"_s);
     default:
-        if (Is(TTok::End_) || Is(TTok::Until) || Is(TTok::Except) || Is(TTok::Finally) || Is(TTok::Else)) return nullptr;
+        // The empty statement: "while Busy do ;", "if A then else B".
+        if (Is(TTok::Semi) || Is(TTok::End_) || Is(TTok::Until) || Is(TTok::Except) || Is(TTok::Finally) || Is(TTok::Else)) return nullptr;
         Expected(u"statement"_s);
     }
 }

@@ -103,6 +103,9 @@ const TProgramCase Programs[] = {
                   "n := 0; repeat Inc(n) until n >= 3; s := s + IntToStr(n); for i := 5 to 4 do s := s + 'never'; "
                   "for i := 1 to 3 do begin if i = 2 then Continue; s := s + 'x'; end; ShowMessage(s); end;",
      "3211343xx"},
+    {"EmptyStatements", "", "var i: Integer; begin i := 0; while i < 3 do begin Inc(i); ; end; for i := 1 to 2 do ; if i = 2 then else ShowMessage('no'); "
+                            "repeat ; Inc(i) until i > 4; ShowMessage(IntToStr(i)); end;",
+     "5"},
     {"CaseStatements", "", "var i: Integer; s: string; begin s := ''; for i := 0 to 6 do case i of 0: s := s + 'z'; 1, 2: s := s + 'a'; 3..5: s := s + 'b'; else s := s + 'e'; end; "
                            "case 'beta' of 'alpha': s := s + 'A'; 'beta': s := s + 'B'; end; "
                            "case 'q' of 'a'..'m': s := s + '1'; 'n'..'z': s := s + '2'; end; ShowMessage(s); end;",
