@@ -282,7 +282,9 @@ void TDataTable::Prior()
 void TDataTable::Append()
 {
     CheckBrowseMode();
-    FBuffer.assign(FColumns.size(), TBufferCell());
+    FBuffer.resize(FColumns.size());
+    for (TBufferCell &cell : FBuffer)
+        cell = TBufferCell();
     FState = TDataTableState::Insert;
 }
 
@@ -339,7 +341,6 @@ void TDataTable::Post()
         }
         FRecNo = view;
         FState = TDataTableState::Browse;
-        FBuffer.clear();
         FBof = false;
         FEof = false;
         Announce(&TDataTable::RowInserted, view);
