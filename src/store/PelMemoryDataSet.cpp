@@ -222,11 +222,22 @@ void TPelMemoryDataSet::SetCommaText(const QString &text)
     NeedSingleQuotes = text.startsWith(SingleQuotesPrefix);
     if (NeedSingleQuotes)
         body = body.mid(SingleQuotesPrefix.size());
-    const QStringList parts = ReadCommaList(body);
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        TMField *field = FFields.Add(TrimText(parts.at(i)), TMFieldType::mftString);
-        field->FValues = ReadCommaList(parts.at(i + 1));
-    }
+    // Names and value lists alternate; each value list is read straight from its item, so
+    // a large table is not copied into an intermediate list first.
+    QString outerScratch;
+    QString innerScratch;
+    QString name;
+    bool haveName = false;
+    ForEachCommaItem(body, outerScratch, [&](QStringView item) {
+        if (!haveName) {
+            name = TrimText(item);
+            haveName = true;
+            return;
+        }
+        haveName = false;
+        TMField *field = FFields.Add(name, TMFieldType::mftString);
+        ForEachCommaItem(item, innerScratch, [field](QStringView value) { field->FValues.append(value.toString()); });
+    });
     First();
 }
 
