@@ -1,6 +1,7 @@
 #include "InstallEditorDialogs.h"
 
 #include "Editor_FuncSubUnit.h"
+#include "Editor_QHSubUnit.h"
 #include "SelectDialogUnit.h"
 #include "PubStringUnit.h"
 #include "TalPubFuncUnit.h"
@@ -25,10 +26,36 @@ bool ShowingErrors(TCall &&call)
     return false;
 }
 
+int CallTypeOf(TCutMode mode)
+{
+    switch (mode) {
+    case TCutMode::Cut: return QHCut;
+    case TCutMode::Expression: return QHExpression;
+    case TCutMode::Code: return QHCode;
+    }
+    return QHExpression;
+}
+
+bool OpenCutSpecification(const TCutRequest &request, QString &result)
+{
+    auto form = CreateForm<TEditor_QHSubFrm>();
+    form->SetParam2(CallTypeOf(request.Mode), request.Text, request.Url, request.Keyword, request.KeyBs,
+                    request.KeyButton, request.SearchPosting);
+    if (!request.CaptionPrefix.isEmpty())
+        form->setWindowTitle(request.CaptionPrefix + form->windowTitle());
+    if (form->exec() != QDialog::Accepted)
+        return false;
+    result = form->RetResult;
+    return true;
+}
+
 } // namespace
 
 void InstallEditorDialogs(TEditorDialogs &dialogs)
 {
+    dialogs.CutSpec = [](QWidget *, const TCutRequest &request, QString &result) {
+        return ShowingErrors([&] { return OpenCutSpecification(request, result); });
+    };
     dialogs.PickRule = [](QWidget *, QString &ruleId, QString &ruleName) {
         return ShowingErrors([&] { return TSelectDialogFrm::SelectRW(ruleId, ruleName); });
     };

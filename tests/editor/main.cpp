@@ -1,6 +1,15 @@
+#include "BrowserEnvironment.h"
 #include "TestMain.h"
+
+#include <QCoreApplication>
 
 int main(int argc, char **argv)
 {
-    return RunGarnerTests(argc, argv);
+    // The cut-specification dialog holds a real browser, whose engine fixes its schemes and
+    // flags before the application object exists.
+    return RunGarnerTests(argc, argv, [] {
+        PrepareChromiumFlags();
+        RegisterLocalScheme();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    });
 }

@@ -1,0 +1,196 @@
+#include "Editor_QHSubUnit.h"
+
+#include "PlainMemo.h"
+#include "PubStringUnit.h"
+#include "TalPubFuncUnit.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QPlainTextEdit *OneLineEdit(QWidget *parent, const QString &name)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(name);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int frame = 2 * edit->frameWidth() + int(2 * edit->document()->documentMargin());
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() + frame + 2);
+    return edit;
+}
+
+QLabel *Caption(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+} // namespace
+
+TEditor_QHSubFrm::TEditor_QHSubFrm(QWidget *parent)
+    : TEditor_SubBaseFrm(parent)
+{
+    setObjectName(u"Editor_QHSubFrm"_s);
+    setWindowTitle(u"前后字符串截取"_s);
+
+    btnStart->setText(u"确定"_s);
+    btnClear = new QToolButton(RzToolbar1);
+    btnClear->setObjectName(u"btnClear"_s);
+    btnClear->setText(u"清空"_s);
+    btnClear->setAutoRaise(true);
+    RzToolbar1->addWidget(btnClear);
+    btnCode = new QToolButton(RzToolbar1);
+    btnCode->setObjectName(u"btnCode"_s);
+    btnCode->setText(u"生成代码格式"_s);
+    btnCode->setAutoRaise(true);
+    FCodeAction = RzToolbar1->addWidget(btnCode);
+    FCodeAction->setVisible(false); // the dialog starts in cut mode
+
+    // The mode alone decides the page: the tabs stay hidden.
+    auto *panelLayout = new QVBoxLayout(Panel1);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    PageControl1 = new QTabWidget(Panel1);
+    PageControl1->setObjectName(u"PageControl1"_s);
+    PageControl1->tabBar()->hide();
+    panelLayout->addWidget(PageControl1);
+
+    auto *cutPage = new QWidget(PageControl1);
+    cutPage->setObjectName(u"TabSheet1"_s);
+    auto *cutLayout = new QVBoxLayout(cutPage);
+    cutLayout->setContentsMargins(4, 4, 4, 4);
+    lblStart = Caption(cutPage, u"lblStart"_s, u"开头字符串"_s);
+    edtStart = OneLineEdit(cutPage, u"edtStart"_s);
+    lblEnd = Caption(cutPage, u"lblEnd"_s, u"结尾字符串"_s);
+    edtEnd = OneLineEdit(cutPage, u"edtEnd"_s);
+    for (QWidget *widget : {static_cast<QWidget *>(lblStart), static_cast<QWidget *>(edtStart),
+                            static_cast<QWidget *>(lblEnd), static_cast<QWidget *>(edtEnd)})
+        cutLayout->addWidget(widget);
+    cutLayout->addStretch(1);
+
+    auto *elementPage = new QWidget(PageControl1);
+    elementPage->setObjectName(u"TabSheet2"_s);
+    auto *elementLayout = new QVBoxLayout(elementPage);
+    elementLayout->setContentsMargins(4, 4, 4, 4);
+    edtOneElement = new QPlainTextEdit(elementPage);
+    edtOneElement->setObjectName(u"edtOneElement"_s);
+    edtOneElement->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edtOneElement->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edtOneElement->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    elementLayout->addWidget(edtOneElement);
+
+    auto *otherPage = new QWidget(PageControl1);
+    otherPage->setObjectName(u"TabSheet3"_s);
+    PageControl1->addTab(cutPage, QString());
+    PageControl1->addTab(elementPage, QString());
+    PageControl1->addTab(otherPage, QString());
+
+    Panel1->setMinimumHeight(120);
+    Splitter1->setSizes({150, 10000});
+
+    connect(btnStart, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnStartClick);
+    connect(btnClear, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnClearClick);
+    connect(btnCode, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnCodeClick);
+}
+
+TEditor_QHSubFrm::~TEditor_QHSubFrm()
+{
+    DestroyForm();
+}
+
+void TEditor_QHSubFrm::FormCreate()
+{
+    TEditor_SubBaseFrm::FormCreate();
+    // The user writes identifiers by looking at the page's markup, so the developer tools
+    // come up with every page.
+    FNeedAutoOpenDevWindow = true;
+}
+
+void TEditor_QHSubFrm::AddOthLanguage(TeLanguage *fl)
+{
+    TEditor_SubBaseFrm::AddOthLanguage(fl);
+    fl->AddConst(u"Null"_s, u"为空，请输入后继续！"_s);
+    fl->AddConst(u"Element"_s, u"提取元素关键词"_s);
+    fl->AddConst(u"Code"_s, u"编写代码"_s);
+}
+
+void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &URL, const QString &KeyWord,
+                                 const QString &Key_BS, const QString &Key_Button, bool NeedPostSearch)
+{
+    FCallType = CallType;
+    edAddress->setText(URL);
+    // Set before the visit: the first main-frame load end of the page runs the keyword step.
+    FKeyWord = KeyWord;
+    FIsKEY_NEEDKEY = !DelphiTrim(Key_BS).isEmpty();
+    FKey_BS = Key_BS;
+    FKey_Button = Key_Button;
+    FNeedPostSearch = NeedPostSearch;
+    btnGoClick();
+
+    switch (FCallType) {
+    case QHCut:
+        PageControl1->setCurrentIndex(PageCut);
+        FCodeAction->setVisible(false);
+        if (!DelphiTrim(S).isEmpty()) {
+            const TCutSpecification spec = SplitCutSpecification(S);
+            edtStart->setPlainText(spec.Front);
+            edtEnd->setPlainText(spec.Back);
+        }
+        break;
+    case QHExpression:
+        PageControl1->setCurrentIndex(PageOneElement);
+        setWindowTitle(FL->GetConst(u"Element"_s, true));
+        edtOneElement->setPlainText(S);
+        FCodeAction->setVisible(true);
+        break;
+    case QHCode:
+        PageControl1->setCurrentIndex(PageOneElement);
+        setWindowTitle(FL->GetConst(u"Code"_s, true));
+        edtOneElement->setPlainText(DelphiTrim(S).isEmpty() ? CodeFrameText() : S);
+        FCodeAction->setVisible(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TEditor_QHSubFrm::btnStartClick()
+{
+    TCutOkInput input;
+    input.Front = MemoText(edtStart);
+    input.Back = MemoText(edtEnd);
+    input.Area = MemoText(edtOneElement);
+    input.FrontCaption = lblStart->text();
+    input.BackCaption = lblEnd->text();
+    input.Caption = windowTitle();
+    input.NullText = FL->GetConst(u"Null"_s, true);
+    const TCutOkOutcome outcome = EvaluateCutOk(FCallType, input);
+    if (!outcome.Close) {
+        TPub::MsgBox(outcome.Refusal);
+        return;
+    }
+    RetResult = outcome.RetResult;
+    accept();
+}
+
+void TEditor_QHSubFrm::btnClearClick()
+{
+    edtStart->clear();
+    edtEnd->clear();
+    edtOneElement->clear();
+}
+
+void TEditor_QHSubFrm::btnCodeClick()
+{
+    edtOneElement->setPlainText(CodeFrameText());
+}
