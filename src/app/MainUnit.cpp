@@ -128,6 +128,8 @@ TMainFrm::TMainFrm(QWidget *parent)
     busyLayout->addWidget(busyText);
     pnlBusy->hide();
 
+    SetUpTree();
+
     connect(N2, &QAction::triggered, this, &TMainFrm::N2Click);
     connect(N15, &QAction::triggered, this, &TMainFrm::N15Click);
 
@@ -221,6 +223,12 @@ void TMainFrm::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     SetCaptionAndStatus();
+    // The main window is shown once; a later show (after a minimise) must not throw away
+    // the arrangement dragged since.
+    if (!FTreeLoaded) {
+        FTreeLoaded = true;
+        RunGuarded([this] { LoadTreeFromFile(); });
+    }
 }
 
 void TMainFrm::resizeEvent(QResizeEvent *event)

@@ -3,8 +3,12 @@
 #include "BaseUnit.h"
 
 #include <QMainWindow>
+#include <functional>
 
 class QAction;
+class QFileDialog;
+class QTreeWidgetItem;
+class TRuleTreeView;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -65,9 +69,39 @@ public:
     // 1: a drop reorders; 2: a drop changes the hierarchy.
     int FDropType = 1;
 
+    // The rule library.
+    TRuleTreeView *TV = nullptr;
+    // "采集规则(*.cjz)", made when first needed.
+    QFileDialog *SaveDialog1 = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
+    QFileDialog &RuleFileDialog(bool save);
+    // Asks for a rule file to write (true) or read; empty: cancelled. The two dialogs by
+    // default; tests answer it themselves.
+    std::function<QString(bool save)> FChooseRuleFile;
+
+    void SaveTreeToFile();
+    void LoadTreeFromFile();
+    void OpenRunWindow(const QString &id, const QString &name);
+    void OpenEditorWindow(const QString &id, const QString &name);
+
+    void N6Click();  // 运行
+    void f2Click();  // 编辑
+    void N4Click();  // 增加采集规则
+    void n10Click(); // 导出采集规则
+    void N11Click(); // 导入采集规则
+    void f1Click();  // 增加分类
+    void N3Click();  // 增加子分类
+    void N5Click();  // 删除
+    void w2Click();  // 修改名称
+    void N14Click(); // 调整顺序
+    void N13Click(); // 调整上下级
+    void TVDragOver(QTreeWidgetItem *target, bool &accept);
+    void TVDragDrop(QTreeWidgetItem *target);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void SetCaptionAndStatus();
@@ -78,4 +112,19 @@ private:
     void N2Click();
     void N15Click();
     void FormResize();
+
+    void SetUpTree();
+    void TVContextPopup(const QPoint &pos);
+    void TVEdited(QTreeWidgetItem *node, int column);
+    QTreeWidgetItem *SelectedRuleNode();
+    QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, int aType, const QString &name);
+    void StartEditing(QTreeWidgetItem *node);
+    // Runs a command; an error it raises is shown and the window goes on.
+    bool RunGuarded(const std::function<void()> &command);
+
+    // The tree file could not be read to its end: the next save keeps a copy of it first.
+    bool FLoadIncomplete = false;
+    // Set while the program itself changes nodes, so that only the user's renames save.
+    bool FUpdatingTree = false;
+    bool FTreeLoaded = false;
 };

@@ -85,6 +85,8 @@ TEST(MainFrm, FunctionMenuCopiesRunThePopupHandlersAndExitCloses)
     TTempHome home;
     auto mainFrm = CreateForm<TMainFrm>();
     mainFrm->show();
+    // The import asks for a file; answered "cancelled" instead of a dialog nobody closes.
+    mainFrm->FChooseRuleFile = [](bool) { return QString(); };
     const QList<QAction *> copies = mainFrm->N16->actions();
     const QList<QAction *> items = mainFrm->PopupMenu1->actions();
     ASSERT_EQ(copies.size(), items.size());

@@ -1,0 +1,7 @@
+#include "RunWindowFactory.h"
+
+TRunWindowOpener &RunWindowOpener()
+{
+    static TRunWindowOpener opener;
+    return opener;
+}
