@@ -90,3 +90,27 @@ TEST(IniFile, WritesKeepTheFileAndItsEncoding)
     fresh.UpdateFile();
     EXPECT_EQ(home.Read(u"new.ini"_s), QByteArray("[S]\r\nk=v\r\n"));
 }
+
+TEST(IniFile, AnyBytesReadWithoutHarm)
+{
+    TTempHome home;
+    // Deterministic noise biased toward the characters the reader looks for.
+    const char alphabet[] = "[]=;\"' \t\r\nab\x80\xFF\x00";
+    quint32 seed = 12345;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray bytes;
+        const int size = int(seed % 200);
+        for (int i = 0; i < size; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            bytes.append(alphabet[(seed >> 16) % (sizeof alphabet - 1)]);
+        }
+        home.Write(u"noise.ini"_s, bytes);
+        TIniFile ini(home.File(u"noise.ini"_s));
+        for (const QString &section : ini.ReadSections()) {
+            for (const QString &key : ini.ReadSection(section))
+                EXPECT_LE(ini.ReadString(section, key, QString()).size(), TIniFile::MaxValueLength);
+        }
+        ini.WriteString(u"a"_s, u"b"_s, u"c"_s);
+        EXPECT_EQ(ini.ReadString(u"a"_s, u"b"_s, QString()), u"c"_s);
+    }
+}
