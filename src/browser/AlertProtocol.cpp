@@ -2,6 +2,7 @@
 
 #include "CommaList.h"
 #include "ProgramFolder.h"
+#include "TalPubFuncUnit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -15,19 +16,6 @@ qsizetype Pos(QStringView needle, QStringView haystack)
     if (needle.isEmpty())
         return 0;
     return haystack.indexOf(needle) + 1;
-}
-
-// The text before / after the first delimiter, or the whole text when it does not occur.
-QString TextBefore(const QString &text, QStringView delimiter)
-{
-    const qsizetype at = Pos(delimiter, text);
-    return at > 0 ? text.left(at - 1) : text;
-}
-
-QString TextAfter(const QString &text, QStringView delimiter)
-{
-    const qsizetype at = Pos(delimiter, text);
-    return at > 0 ? text.mid(at - 1 + delimiter.size()) : text;
 }
 
 } // namespace
@@ -48,13 +36,14 @@ TFormMarker FindFormMarker(QStringView message)
 TCallMessage ParseCallMessage(const QString &message)
 {
     TCallMessage call;
-    QString data = TextAfter(message, u"_Call}");
-    call.Key = TextBefore(data, KeySeparator);
-    data = TextAfter(data, KeySeparator);
-    call.FunName = TextBefore(data, KeySeparator);
-    data = TextAfter(data, KeySeparator);
-    call.CallType = TextBefore(data, KeySeparator);
-    call.Data = TextAfter(data, KeySeparator);
+    const QString separator = KeySeparator.toString();
+    QString data = TPub::GetDeliBack(message, u"_Call}"_s);
+    call.Key = TPub::GetDeliPri(data, separator);
+    data = TPub::GetDeliBack(data, separator);
+    call.FunName = TPub::GetDeliPri(data, separator);
+    data = TPub::GetDeliBack(data, separator);
+    call.CallType = TPub::GetDeliPri(data, separator);
+    call.Data = TPub::GetDeliBack(data, separator);
     call.Finished = message.contains(u'{' + call.FunName + u"_Call_Finished}"_s);
     call.Request = message.contains(u'{' + call.FunName + u"_Call}"_s);
     return call;
