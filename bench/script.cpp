@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -95,19 +96,28 @@ public:
 };
 
 // ProcessValue as a rule's field runs it: clear the result, wrap, run the unit, read the result.
-double ValueProcessing(const QString &expression, int count, QString &last)
+// Processor time of this process: the machine may be shared, and wall time then measures
+// the neighbours too.
+double CpuSeconds()
+{
+    return double(std::clock()) / CLOCKS_PER_SEC;
+}
+
+double ValueProcessing(const QString &expression, int count, QString &last, double &cpu)
 {
     TBenchHost host;
     TScriptRunner runner(&host);
     host.SetRunner(&runner);
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = CpuSeconds();
     for (int i = 0; i < count; ++i) {
         const QString value = u"user"_s + QString::number(i) + u" @ host-"_s + QString::number(i * 7) + u".example.com "_s;
         host.ClearResult();
         runner.RunPasCode(WrapValueExpression(expression, value));
         last = host.FRunPas_Pro_Result;
     }
+    cpu = CpuSeconds() - cpuStart;
     return timer.nsecsElapsed() / 1e9;
 }
 
@@ -122,34 +132,34 @@ int main(int argc, char **argv)
     const char *names[] = {"Copy({VALUE}, 2, 6)", "Trim(GetDeliBack({VALUE}, '@'))", "10-line unit with a loop"};
     for (int k = 0; k < 3; ++k) {
         QString last;
-        const double seconds = ValueProcessing(expressions[k], count, last);
-        std::printf("  %-34s %8.3f s  %10.0f evaluations/s   (last result: %s)\n", names[k], seconds, count / seconds,
-                    qUtf8Printable(last));
+        double cpu = 0;
+        const double seconds = ValueProcessing(expressions[k], count, last, cpu);
+        std::printf("  %-34s wall %7.3f s %9.0f/s   cpu %7.3f s %9.0f/s   (last result: %s)\n", names[k], seconds,
+                    count / seconds, cpu, count / cpu, qUtf8Printable(last));
     }
 
     std::printf("\nCPU-bound script (loops, integer and float arithmetic, string building, calls, 100,000-item TStringList sorted)\n");
     TBenchHost host;
     TScriptRunner runner(&host);
     host.SetRunner(&runner);
-    double best = 1e9;
-    QString bestLaps;
-    for (int run = 0; run < 3; ++run) {
+    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"script_cpu.py"_s);
+    // The two interpreters take turns, so that a busy neighbour slows both alike; the best
+    // run of each counts, by wall time and by processor time.
+    double best = 1e9, bestCpu = 1e9, pythonBest = 1e9, pythonBestCpu = 1e9;
+    QString bestLaps, pythonResult, pythonLaps;
+    for (int run = 0; run < 5; ++run) {
         host.ClearResult();
         host.Laps.clear();
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = CpuSeconds();
         runner.RunPasCode(CpuUnit);
+        const double cpu = CpuSeconds() - cpuStart;
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (seconds < best) bestLaps = host.Laps.join(u"  "_s);
         best = std::min(best, seconds);
-    }
-    std::printf("  Garner interpreter: %.3f s (best of 3)   result: %s\n", best, qUtf8Printable(host.FRunPas_Pro_Result));
-    std::printf("    sections: %s\n", qUtf8Printable(bestLaps));
+        bestCpu = std::min(bestCpu, cpu);
 
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"script_cpu.py"_s);
-    double pythonBest = 1e9;
-    QString pythonResult, pythonLaps;
-    for (int run = 0; run < 3; ++run) {
         QProcess python;
         python.start(u"python3"_s, {script});
         if (!python.waitForFinished(600000) || python.exitCode() != 0) {
@@ -160,11 +170,16 @@ int main(int argc, char **argv)
         pythonResult = lines.value(0).trimmed();
         if (lines.value(1).toDouble() < pythonBest) pythonLaps = lines.value(2).trimmed();
         pythonBest = std::min(pythonBest, lines.value(1).toDouble());
+        pythonBestCpu = std::min(pythonBestCpu, lines.value(3).toDouble());
     }
-    std::printf("  CPython (%s): %.3f s (best of 3)   result: %s\n", "python3", pythonBest, qUtf8Printable(pythonResult));
-    std::printf("    sections: %s\n", qUtf8Printable(pythonLaps));
-    std::printf("  Garner / CPython time ratio: %.2f  (below 1 means Garner is faster; CPython / Garner: %.2f)\n",
-                best / pythonBest, pythonBest / best);
+    std::printf("  Garner interpreter: wall %.3f s, cpu %.3f s (best of 5)   result: %s\n", best, bestCpu,
+                qUtf8Printable(host.FRunPas_Pro_Result));
+    std::printf("    sections (wall): %s\n", qUtf8Printable(bestLaps));
+    std::printf("  CPython (python3):  wall %.3f s, cpu %.3f s (best of 5)   result: %s\n", pythonBest, pythonBestCpu,
+                qUtf8Printable(pythonResult));
+    std::printf("    sections (wall): %s\n", qUtf8Printable(pythonLaps));
+    std::printf("  Garner / CPython time ratio: wall %.2f, cpu %.2f  (below 1: Garner is faster)\n", best / pythonBest,
+                bestCpu / pythonBestCpu);
     std::printf("  Same result: %s\n", pythonResult == host.FRunPas_Pro_Result ? "yes" : "NO");
     return 0;
 }

@@ -58,8 +58,11 @@ def main():
 
 if __name__ == '__main__':
     start = time.perf_counter()
+    cpu_start = time.process_time()
     result = main()
+    cpu = time.process_time() - cpu_start
     elapsed = time.perf_counter() - start
     print(result)
     print('%.6f' % elapsed)
     print('  '.join(laps))
+    print('%.6f' % cpu)

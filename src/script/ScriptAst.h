@@ -39,6 +39,8 @@ struct TExpr : TNode
 {
     virtual ~TExpr() = default;
     virtual TValue Eval(TExec &x) = 0;
+    // A condition's truth (if, while, until); comparisons answer it without building a value.
+    virtual bool Test(TExec &x);
     // The storage of a variable, for assignment and var parameters; nullptr otherwise.
     virtual TValue *Ref(TExec &) { return nullptr; }
     // The value without a copy, for variables and constants; nullptr for anything computed.
@@ -112,6 +114,7 @@ struct TUnaryExpr final : TExpr
 struct TBinaryExpr final : TExpr
 {
     TValue Eval(TExec &x) override;
+    bool Test(TExec &x) override;
     TOp Op = TOp::Add;
     TExprPtr Left;
     TExprPtr Right;

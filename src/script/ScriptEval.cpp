@@ -191,6 +191,45 @@ TValue CoerceValue(const TValue &value, TTypeKind type)
     }
 }
 
+bool TExpr::Test(TExec &x)
+{
+    const TValue value = Eval(x);
+    if (value.IsBool()) return value.RawBool();
+    x.At(*this);
+    return value.ToBool();
+}
+
+bool TBinaryExpr::Test(TExec &x)
+{
+    if (Op < TOp::Eq || Op > TOp::Ge) return TExpr::Test(x);
+    TValue leftHeld, rightHeld;
+    const TValue *lp = Left->Peek(x);
+    if (!lp) {
+        leftHeld = Left->Eval(x);
+        lp = &leftHeld;
+    }
+    const TValue *rp = Right->Peek(x);
+    if (!rp) {
+        rightHeld = Right->Eval(x);
+        rp = &rightHeld;
+    }
+    int c;
+    if (lp->IsInt() && rp->IsInt()) {
+        c = lp->RawInt() < rp->RawInt() ? -1 : lp->RawInt() > rp->RawInt() ? 1 : 0;
+    } else {
+        x.At(*this);
+        c = CompareValues(x, *lp, *rp);
+    }
+    switch (Op) {
+    case TOp::Eq: return c == 0;
+    case TOp::Ne: return c != 0;
+    case TOp::Lt: return c == -1;
+    case TOp::Gt: return c == 1;
+    case TOp::Le: return c == -1 || c == 0;
+    default: return c == 1 || c == 0;
+    }
+}
+
 // ---- variables
 
 TValue TLocalExpr::Eval(TExec &x)
@@ -669,9 +708,7 @@ TFlow TBlockStmt::Exec(TExec &x)
 TFlow TIfStmt::Exec(TExec &x)
 {
     x.At(*this);
-    const TValue cond = Cond->Eval(x);
-    const bool yes = cond.IsBool() ? cond.RawBool() : (x.At(*this), cond.ToBool());
-    if (yes) return Then ? Then->Exec(x) : TFlow::Normal;
+    if (Cond->Test(x)) return Then ? Then->Exec(x) : TFlow::Normal;
     return Else ? Else->Exec(x) : TFlow::Normal;
 }
 
@@ -679,8 +716,7 @@ TFlow TWhileStmt::Exec(TExec &x)
 {
     for (;;) {
         x.At(*this);
-        const TValue cond = Cond->Eval(x);
-        if (!(cond.IsBool() ? cond.RawBool() : cond.ToBool())) return TFlow::Normal;
+        if (!Cond->Test(x)) return TFlow::Normal;
         if (Body) {
             const TFlow flow = Body->Exec(x);
             if (flow == TFlow::Break) return TFlow::Normal;
@@ -700,8 +736,7 @@ TFlow TRepeatStmt::Exec(TExec &x)
             if (flow == TFlow::Continue) break;
         }
         x.At(*this);
-        const TValue cond = Cond->Eval(x);
-        if (cond.IsBool() ? cond.RawBool() : cond.ToBool()) return TFlow::Normal;
+        if (Cond->Test(x)) return TFlow::Normal;
         x.Tick();
     }
 }
