@@ -926,6 +926,12 @@ TValue TExec::Run(TRoutine &routine, TValue *values)
         Refs = savedRefs;
         --Depth;
         throw;
+    } catch (...) {
+        // A host function's own failure: the frames must still unwind.
+        Frame = savedFrame;
+        Refs = savedRefs;
+        --Depth;
+        throw;
     }
     Frame = savedFrame;
     Refs = savedRefs;

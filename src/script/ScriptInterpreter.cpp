@@ -118,5 +118,8 @@ TValue TScriptInterpreter::Enter(const std::shared_ptr<TScriptProgram> &program,
         x.Place(error);
         restore();
         throw;
+    } catch (...) {
+        restore();
+        throw;
     }
 }

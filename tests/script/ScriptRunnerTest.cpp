@@ -133,6 +133,25 @@ TEST(ScriptRunner, ReentrantRunFromInsideAHostCallKeepsTheOuterUnit)
     EXPECT_EQ(host.Lines, QStringList({u"inner"_s, u"outer local"_s}));
 }
 
+TEST(ScriptRunner, HostFailureUnwindsAndLeavesTheInterpreterUsable)
+{
+    class TThrowingHost final : public TTestHost
+    {
+    public:
+        bool GetValue(const QString &name, QList<TValue> &args, TValue &result) override
+        {
+            if (name == u"Broken") throw std::runtime_error("host failed");
+            return TTestHost::GetValue(name, args, result);
+        }
+    } host;
+    TScriptRunner runner(&host);
+    runner.Interpreter().Compile(u"unit MainU;\nfunction Deep(n: Integer): Integer;\nbegin\n  if n = 0 then Broken;\n  Result := Deep(n - 1);\nend;\n"
+                                 u"function Twice(s: string): string; begin Result := s + s; end;\nend."_s);
+    EXPECT_THROW(runner.Interpreter().Call(u"Deep"_s, {TValue(qint64(5))}), std::runtime_error);
+    EXPECT_FALSE(runner.Interpreter().IsRunning());
+    EXPECT_EQ(runner.Interpreter().Call(u"Twice"_s, {TValue(u"ab"_s)}).ToStr(), u"abab"_s);
+}
+
 TEST(ScriptValueProcessing, WrapsExpressionsExactly)
 {
     EXPECT_EQ(WrapValueExpression(u"Copy({value}, 2, 6)"_s, u"it's"_s),
