@@ -12,11 +12,20 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/resource.h>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// CPU time this process (not the engine's renderer) has used, in ms.
+double OwnCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 double Median(QList<double> values)
 {
@@ -118,11 +127,13 @@ int main(int argc, char **argv)
     Print("ExecuteJavaScript -> alert handler", alerts);
 
     QList<double> sources;
+    QList<double> ownCpu;
     qsizetype sourceSize = 0;
     QObject context;
     for (int i = 0; i < 12; ++i) {
         bool done = false;
         double at = 0;
+        const double cpuBefore = OwnCpuMs();
         clock.start();
         browser->GetSource(browser->MainFrame(), &context, [&](const QString &source) {
             at = clock.nsecsElapsed() / 1e6;
@@ -133,10 +144,13 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "source %d never came\n", i);
             return 1;
         }
-        if (i >= 2)
+        if (i >= 2) {
             sources.append(at);
+            ownCpu.append(OwnCpuMs() - cpuBefore);
+        }
     }
     Print("GetSource -> callback (5 MB main frame)", sources);
+    Print("  of which CPU time of this process", ownCpu);
 
     QList<double> scripted;
     for (int i = 0; i < 12; ++i) {
