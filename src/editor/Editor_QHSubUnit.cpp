@@ -142,9 +142,9 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
         PageControl1->setCurrentIndex(PageCut);
         FCodeAction->setVisible(false);
         if (!DelphiTrim(S).isEmpty()) {
-            const TCutSpecification spec = SplitCutSpecification(S);
-            edtStart->setPlainText(spec.Front);
-            edtEnd->setPlainText(spec.Back);
+            const TCutSpecification parts = SplitCutSpecification(S);
+            edtStart->setPlainText(parts.Front);
+            edtEnd->setPlainText(parts.Back);
         }
         break;
     case QHExpression:

@@ -68,7 +68,7 @@ QStringList ReadCommaList(QStringView text)
     return items;
 }
 
-QString TrimText(QStringView text)
+QStringView TrimmedView(QStringView text)
 {
     qsizetype from = 0;
     qsizetype to = text.size();
@@ -76,7 +76,12 @@ QString TrimText(QStringView text)
         ++from;
     while (to > from && text[to - 1].unicode() <= 0x20)
         --to;
-    return text.mid(from, to - from).toString();
+    return text.mid(from, to - from);
+}
+
+QString TrimText(QStringView text)
+{
+    return TrimmedView(text).toString();
 }
 
 QStringList SplitLines(QStringView text)

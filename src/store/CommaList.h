@@ -31,6 +31,8 @@ void ForEachCommaItem(QStringView text, QString &scratch, TOnItem &&onItem);
 // Removes every character from U+0000 to U+0020 at both ends: the only trimming stored
 // values ever get.
 QString TrimText(QStringView text);
+// The same, as a view into text, for callers that need no copy.
+QStringView TrimmedView(QStringView text);
 
 // Splits a text at CR LF, lone CR, lone LF and U+0000; a break at the very end does not
 // start another line.

@@ -121,17 +121,6 @@ QStringView NextLine(QStringView text, qsizetype &pos)
     return line;
 }
 
-QStringView TrimmedView(QStringView text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text[from].unicode() <= 0x20)
-        ++from;
-    while (to > from && text[to - 1].unicode() <= 0x20)
-        --to;
-    return text.mid(from, to - from);
-}
-
 // The comma list of the lines of value, into out (emptied first).
 void WriteLinesAsCommaList(QString &out, QStringView value)
 {

@@ -28,9 +28,9 @@ class CutSpecificationSplit : public ::testing::TestWithParam<TSplitCase>
 TEST_P(CutSpecificationSplit, FillsFrontAndBack)
 {
     const TSplitCase &c = GetParam();
-    const TCutSpecification spec = SplitCutSpecification(c.Text);
-    EXPECT_EQ(spec.Front, c.Front);
-    EXPECT_EQ(spec.Back, c.Back);
+    const TCutSpecification parts = SplitCutSpecification(c.Text);
+    EXPECT_EQ(parts.Front, c.Front);
+    EXPECT_EQ(parts.Back, c.Back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
