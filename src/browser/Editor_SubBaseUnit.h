@@ -20,7 +20,7 @@ class QToolButton;
 class QWebEngineView;
 
 // The window that drives one embedded browser by page scripts: the run window and the
-// cut-specification dialog derive from it. It visits addresses, types the keyword and
+// cut dialog derive from it. It visits addresses, types the keyword and
 // clicks the search button after a page has loaded, runs user page code, hears the
 // scripts' alerts and hands every alert on to Jsdialog, which derived windows extend.
 // It owns the script interpreter its scripts run on and answers the browser's host names.

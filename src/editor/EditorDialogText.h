@@ -3,10 +3,10 @@
 #include <QString>
 
 // The texts and decisions of the editor's helper dialogs that need no window: the cut
-// specification a cut-mode content field keeps, the code frame, and what "确定" of the
-// cut-specification dialog does with what the user typed.
+// text ("{#start#}" front "{#@#}{#end#}" back "{#@#}") a cut-mode content field keeps,
+// the code frame, and what "确定" of the cut dialog does with what the user typed.
 
-// The modes of the cut-specification dialog (its FCallType).
+// The modes of the cut dialog (its FCallType).
 enum TQHCallType : int { QHCut = 0, QHExpression = 1, QHCode = 2 };
 
 namespace CutSpecMarkers {
@@ -21,7 +21,7 @@ struct TCutSpecification
     QString Back;
 };
 
-// Splits a cut specification the way the dialog fills its two edits: the front string is
+// Splits a cut text the way the dialog fills its two edits: the front string is
 // what lies between the first "{#start#}" and the first "{#@#}{#end#}" after it, the back
 // string what follows up to the next "{#@#}". A marker that is missing cuts nothing off,
 // so a text without markers lands whole in both strings. Nothing is trimmed here.

@@ -5,7 +5,7 @@
 
 class QWidget;
 
-// What the rule editor hands to the cut-specification dialog.
+// What the rule editor hands to the cut dialog.
 enum class TCutMode { Cut = 1, Expression = 2, Code = 3 };
 
 struct TCutRequest

@@ -9,8 +9,8 @@ class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
 
-// The cut-specification dialog: the rule's test page in the browser, with its developer
-// tools, under the edits where the user writes a cut specification (front and back
+// The cut dialog: the rule's test page in the browser, with its developer
+// tools, under the edits where the user writes a cut (front and back
 // string), an element identifier or regular expression, or a piece of script code.
 class TEditor_QHSubFrm : public TEditor_SubBaseFrm
 {

@@ -5,7 +5,7 @@
 
 int main(int argc, char **argv)
 {
-    // The cut-specification dialog holds a real browser, whose engine fixes its schemes and
+    // The cut dialog holds a real browser, whose engine fixes its schemes and
     // flags before the application object exists.
     return RunGarnerTests(argc, argv, [] {
         PrepareChromiumFlags();
