@@ -122,6 +122,15 @@ TValue Integral(TExec &x, TOp op, const TValue &a, const TValue &b)
     return TValue();
 }
 
+// Variables and constants are read in place; a computed operand is kept in held.
+const TValue &ReadOperand(TExpr &operand, TExec &x, TValue &held)
+{
+    if (const TValue *inPlace = operand.Peek(x))
+        return *inPlace;
+    held = operand.Eval(x);
+    return held;
+}
+
 } // namespace
 
 // -1, 0, 1; 2 when the two do not compare (null against a value, objects by order).
@@ -203,16 +212,8 @@ bool TBinaryExpr::Test(TExec &x)
 {
     if (Op < TOp::Eq || Op > TOp::Ge) return TExpr::Test(x);
     TValue leftHeld, rightHeld;
-    const TValue *lp = Left->Peek(x);
-    if (!lp) {
-        leftHeld = Left->Eval(x);
-        lp = &leftHeld;
-    }
-    const TValue *rp = Right->Peek(x);
-    if (!rp) {
-        rightHeld = Right->Eval(x);
-        rp = &rightHeld;
-    }
+    const TValue *lp = &ReadOperand(*Left, x, leftHeld);
+    const TValue *rp = &ReadOperand(*Right, x, rightHeld);
     int c;
     if (lp->IsInt() && rp->IsInt()) {
         c = lp->RawInt() < rp->RawInt() ? -1 : lp->RawInt() > rp->RawInt() ? 1 : 0;
@@ -307,16 +308,8 @@ TValue TBinaryExpr::Eval(TExec &x)
     }
     // Variables and constants are read in place; only computed operands are held.
     TValue leftHeld, rightHeld;
-    const TValue *lp = Left->Peek(x);
-    if (!lp) {
-        leftHeld = Left->Eval(x);
-        lp = &leftHeld;
-    }
-    const TValue *rp = Right->Peek(x);
-    if (!rp) {
-        rightHeld = Right->Eval(x);
-        rp = &rightHeld;
-    }
+    const TValue *lp = &ReadOperand(*Left, x, leftHeld);
+    const TValue *rp = &ReadOperand(*Right, x, rightHeld);
     const TValue &l = *lp;
     const TValue &r = *rp;
     if (l.IsInt() && r.IsInt()) {
