@@ -1,9 +1,12 @@
 #include "TextCodec.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QSysInfo>
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 
 namespace {
@@ -11,6 +14,20 @@ namespace {
 constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
 constexpr char Utf16LeMark[] = "\xFF\xFE";
 constexpr char Utf16BeMark[] = "\xFE\xFF";
+
+// Makes room for extra more units at the end of out and returns where they start; the caller
+// cuts out back to what it wrote (which keeps the capacity). Growing at least twofold keeps a
+// text appended in many pieces linear in its length.
+template <typename TBuffer>
+auto *GrowForAppend(TBuffer &out, qsizetype extra)
+{
+    const qsizetype old = out.size();
+    const qsizetype needed = old + extra;
+    if (needed > out.capacity())
+        out.reserve(qMax(needed, 2 * out.capacity()));
+    out.resize(needed);
+    return out.data() + old;
+}
 
 const char *NativeUtf16()
 {
@@ -37,149 +54,195 @@ private:
     iconv_t FHandle;
 };
 
-bool IsAscii(const char *data, qsizetype size)
+void AppendGb18030Decoded(QString &out, QByteArrayView bytes)
 {
-    for (qsizetype i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(data[i]) >= 0x80)
-            return false;
-    return true;
-}
-
-QString Gb18030ToString(const QByteArray &bytes, qsizetype offset)
-{
-    const char *data = bytes.constData() + offset;
-    const qsizetype size = bytes.size() - offset;
-    if (IsAscii(data, size))
-        return QString::fromLatin1(data, size);
-
-    thread_local TIconv decoder(NativeUtf16(), "GB18030");
-    if (!decoder.IsValid())
-        return QString::fromLatin1(data, size);
-    iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-
+    const qsizetype old = out.size();
     // A GB18030 character of n bytes never gives more than n UTF-16 units.
-    QString result(size, Qt::Uninitialized);
-    char *in = const_cast<char *>(data);
-    size_t inLeft = static_cast<size_t>(size);
-    char *out = reinterpret_cast<char *>(result.data());
-    size_t outLeft = static_cast<size_t>(size) * sizeof(char16_t);
+    QChar *start = GrowForAppend(out, bytes.size());
+    thread_local TIconv decoder(NativeUtf16(), "GB18030");
+    if (!decoder.IsValid()) {
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            start[i] = QLatin1Char(bytes[i]);
+        return;
+    }
+    iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = static_cast<size_t>(bytes.size());
+    char *outPos = reinterpret_cast<char *>(start);
+    size_t outLeft = static_cast<size_t>(bytes.size()) * sizeof(char16_t);
     while (inLeft > 0) {
-        if (iconv(decoder.Handle(), &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+        if (iconv(decoder.Handle(), &in, &inLeft, &outPos, &outLeft) != static_cast<size_t>(-1))
             break;
-        if (errno == E2BIG)
+        if (errno == E2BIG || outLeft < sizeof(char16_t))
             break; // cannot happen given the bound above; stop rather than overrun
         // EILSEQ or EINVAL (a cut-short character at the end): one replacement, skip one byte.
-        if (outLeft < sizeof(char16_t))
-            break;
         const char16_t replacement = QChar::ReplacementCharacter;
-        memcpy(out, &replacement, sizeof replacement);
-        out += sizeof replacement;
+        memcpy(outPos, &replacement, sizeof replacement);
+        outPos += sizeof replacement;
         outLeft -= sizeof replacement;
         ++in;
         --inLeft;
         iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
     }
-    result.truncate(static_cast<qsizetype>(reinterpret_cast<const QChar *>(out) - result.constData()));
-    return result;
+    out.resize(old + (reinterpret_cast<const QChar *>(outPos) - start));
 }
 
-QByteArray StringToGb18030(const QString &text)
+void AppendGb18030Encoded(QByteArray &out, QStringView text)
 {
-    bool ascii = true;
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (ascii)
-        return text.toLatin1();
-
-    thread_local TIconv encoder("GB18030", NativeUtf16());
-    if (!encoder.IsValid())
-        return text.toUtf8();
-    iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-
+    const qsizetype old = out.size();
     // At most four bytes per UTF-16 unit (a four-byte GB18030 sequence is one BMP unit or
     // a surrogate pair).
-    QByteArray result(text.size() * 4, Qt::Uninitialized);
-    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.constData()));
+    char *start = GrowForAppend(out, text.size() * 4);
+    thread_local TIconv encoder("GB18030", NativeUtf16());
+    if (!encoder.IsValid()) {
+        out.resize(old);
+        out.append(text.toUtf8());
+        return;
+    }
+    iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
     size_t inLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
-    char *out = result.data();
-    size_t outLeft = static_cast<size_t>(result.size());
+    char *outPos = start;
+    size_t outLeft = static_cast<size_t>(text.size()) * 4;
     while (inLeft > 0) {
-        if (iconv(encoder.Handle(), &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1))
+        if (iconv(encoder.Handle(), &in, &inLeft, &outPos, &outLeft) != static_cast<size_t>(-1))
             break;
         if (errno == E2BIG || outLeft == 0)
             break;
         // A lone surrogate has no encoding: write '?' in its place.
-        *out++ = '?';
+        *outPos++ = '?';
         --outLeft;
         in += sizeof(char16_t);
         inLeft -= inLeft >= sizeof(char16_t) ? sizeof(char16_t) : inLeft;
         iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
     }
-    result.truncate(out - result.constData());
-    return result;
+    out.resize(old + (outPos - start));
 }
 
-QString Utf16ToString(const QByteArray &bytes, qsizetype offset, bool bigEndian)
+void AppendUtf16Decoded(QString &out, QByteArrayView bytes, bool bigEndian)
 {
-    const qsizetype units = (bytes.size() - offset) / 2;
-    QString result(units, Qt::Uninitialized);
-    const uchar *data = reinterpret_cast<const uchar *>(bytes.constData() + offset);
-    char16_t *out = reinterpret_cast<char16_t *>(result.data());
-    for (qsizetype i = 0; i < units; ++i)
-        out[i] = bigEndian ? qFromBigEndian<quint16>(data + 2 * i) : qFromLittleEndian<quint16>(data + 2 * i);
+    const qsizetype units = bytes.size() / 2;
     // An odd trailing byte is half a unit: it cannot be a character.
-    if ((bytes.size() - offset) % 2)
-        result.append(QChar(QChar::ReplacementCharacter));
-    return result;
+    const bool halfUnit = bytes.size() % 2 != 0;
+    char16_t *target = reinterpret_cast<char16_t *>(GrowForAppend(out, units + (halfUnit ? 1 : 0)));
+    const uchar *data = reinterpret_cast<const uchar *>(bytes.data());
+    if (bigEndian)
+        qFromBigEndian<quint16>(data, units, target);
+    else
+        qFromLittleEndian<quint16>(data, units, target);
+    if (halfUnit)
+        target[units] = QChar::ReplacementCharacter;
 }
 
-QByteArray StringToUtf16(const QString &text, bool bigEndian)
+void AppendUtf16Encoded(QByteArray &out, QStringView text, bool bigEndian)
 {
-    QByteArray result(text.size() * 2, Qt::Uninitialized);
-    uchar *out = reinterpret_cast<uchar *>(result.data());
-    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (bigEndian)
-            qToBigEndian<quint16>(data[i], out + 2 * i);
-        else
-            qToLittleEndian<quint16>(data[i], out + 2 * i);
-    }
-    return result;
+    char *target = GrowForAppend(out, text.size() * 2);
+    if (bigEndian)
+        qToBigEndian<quint16>(text.utf16(), text.size(), target);
+    else
+        qToLittleEndian<quint16>(text.utf16(), text.size(), target);
+}
+
+// Qt's converters; a mark inside the text is a character (U+FEFF), not something to drop.
+void AppendUtf8Decoded(QString &out, QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const qsizetype old = out.size();
+    QChar *start = GrowForAppend(out, decoder.requiredSpace(bytes.size()));
+    out.resize(old + (decoder.appendToBuffer(start, bytes) - start));
+}
+
+void AppendUtf8Encoded(QByteArray &out, QStringView text)
+{
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const qsizetype old = out.size();
+    char *start = GrowForAppend(out, encoder.requiredSpace(text.size()));
+    out.resize(old + (encoder.appendToBuffer(start, text) - start));
 }
 
 } // namespace
 
+QByteArrayView EncodingMark(TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8Bom: return QByteArrayView(Utf8Mark, 3);
+    case TTextEncoding::Utf16LeBom: return QByteArrayView(Utf16LeMark, 2);
+    case TTextEncoding::Utf16BeBom: return QByteArrayView(Utf16BeMark, 2);
+    case TTextEncoding::Ansi: break;
+    }
+    return QByteArrayView();
+}
+
+TTextEncoding DetectEncoding(QByteArrayView bytes, qsizetype *markSize)
+{
+    // UTF-8 first: its mark cannot be mistaken for another, and the two UTF-16 marks differ.
+    for (const TTextEncoding encoding : {TTextEncoding::Utf8Bom, TTextEncoding::Utf16LeBom, TTextEncoding::Utf16BeBom}) {
+        const QByteArrayView mark = EncodingMark(encoding);
+        if (bytes.startsWith(mark)) {
+            if (markSize)
+                *markSize = mark.size();
+            return encoding;
+        }
+    }
+    if (markSize)
+        *markSize = 0;
+    return TTextEncoding::Ansi;
+}
+
+void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8Bom: AppendUtf8Encoded(out, text); return;
+    case TTextEncoding::Utf16LeBom: AppendUtf16Encoded(out, text, false); return;
+    case TTextEncoding::Utf16BeBom: AppendUtf16Encoded(out, text, true); return;
+    case TTextEncoding::Ansi: break;
+    }
+    AppendGb18030Encoded(out, text);
+}
+
+void AppendDecoded(QString &out, QByteArrayView bytes, TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8Bom: AppendUtf8Decoded(out, bytes); return;
+    case TTextEncoding::Utf16LeBom: AppendUtf16Decoded(out, bytes, false); return;
+    case TTextEncoding::Utf16BeBom: AppendUtf16Decoded(out, bytes, true); return;
+    case TTextEncoding::Ansi: break;
+    }
+    AppendGb18030Decoded(out, bytes);
+}
+
 TDecodedText DecodeText(const QByteArray &bytes)
 {
-    if (bytes.startsWith(Utf8Mark))
-        return {QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3), TTextEncoding::Utf8Bom};
-    if (bytes.startsWith(Utf16LeMark))
-        return {Utf16ToString(bytes, 2, false), TTextEncoding::Utf16LeBom};
-    if (bytes.startsWith(Utf16BeMark))
-        return {Utf16ToString(bytes, 2, true), TTextEncoding::Utf16BeBom};
-    return {Gb18030ToString(bytes, 0), TTextEncoding::Ansi};
+    qsizetype markSize = 0;
+    TDecodedText decoded;
+    decoded.Encoding = DetectEncoding(bytes, &markSize);
+    AppendDecoded(decoded.Text, QByteArrayView(bytes).sliced(markSize), decoded.Encoding);
+    // Appending leaves room for the worst case; a text kept whole should not carry it around.
+    decoded.Text.squeeze();
+    return decoded;
 }
 
 QByteArray EncodeText(const QString &text, TTextEncoding encoding)
 {
-    switch (encoding) {
-    case TTextEncoding::Utf8Bom: return QByteArray(Utf8Mark) + text.toUtf8();
-    case TTextEncoding::Utf16LeBom: return QByteArray(Utf16LeMark) + StringToUtf16(text, false);
-    case TTextEncoding::Utf16BeBom: return QByteArray(Utf16BeMark) + StringToUtf16(text, true);
-    case TTextEncoding::Ansi: break;
-    }
-    return StringToGb18030(text);
+    QByteArray bytes = EncodingMark(encoding).toByteArray();
+    AppendEncoded(bytes, text, encoding);
+    bytes.squeeze();
+    return bytes;
 }
 
 QByteArray ToAnsi(const QString &text)
 {
-    return StringToGb18030(text);
+    QByteArray bytes;
+    AppendEncoded(bytes, text, TTextEncoding::Ansi);
+    bytes.squeeze();
+    return bytes;
 }
 
 QString FromAnsi(const QByteArray &bytes)
 {
-    return Gb18030ToString(bytes, 0);
+    QString text;
+    AppendDecoded(text, bytes, TTextEncoding::Ansi);
+    text.squeeze();
+    return text;
 }

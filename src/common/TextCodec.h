@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 // How a stored text is encoded. Files written on Windows without a byte-order mark are in
 // code page 936; we read and write GB18030, which gives the same bytes for every character
@@ -24,3 +26,23 @@ QByteArray EncodeText(const QString &text, TTextEncoding encoding);
 // The "ANSI" text of the program: GB18030 without a mark.
 QByteArray ToAnsi(const QString &text);
 QString FromAnsi(const QByteArray &bytes);
+
+// For callers that convert a large text in pieces (the record store works in pieces of about a
+// megabyte cut after a line feed), so that neither side needs a second copy of the whole text.
+
+// The byte-order mark written for an encoding; empty for Ansi.
+QByteArrayView EncodingMark(TTextEncoding encoding);
+
+// The encoding a text starts with, judged by its mark as DecodeText does; *markSize (when given)
+// receives the length of that mark, 0 for Ansi.
+TTextEncoding DetectEncoding(QByteArrayView bytes, qsizetype *markSize = nullptr);
+
+// Appends the bytes of text in the encoding, without any byte-order mark. Appending the pieces
+// of a text gives the same bytes as appending the whole text, provided no piece ends inside a
+// surrogate pair.
+void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding);
+
+// Appends the text of bytes (no mark in them) in the encoding. Bytes that are not valid become
+// U+FFFD exactly as in DecodeText; pieces must end on a character boundary (after a line feed
+// is always one) to give the same text as the whole.
+void AppendDecoded(QString &out, QByteArrayView bytes, TTextEncoding encoding);
