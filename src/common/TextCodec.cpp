@@ -1,13 +1,10 @@
 #include "TextCodec.h"
 
+#include "Gb18030Codec.h"
+
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <QSysInfo>
 #include <QtEndian>
-
-#include <cerrno>
-#include <cstring>
-#include <iconv.h>
 
 namespace {
 
@@ -29,94 +26,18 @@ auto *GrowForAppend(TBuffer &out, qsizetype extra)
     return out.data() + old;
 }
 
-const char *NativeUtf16()
-{
-    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-}
-
-// One conversion descriptor per direction and thread: opening one costs far more than a
-// short conversion, and a descriptor carries shift state, so it must not be shared.
-class TIconv
-{
-public:
-    TIconv(const char *to, const char *from) : FHandle(iconv_open(to, from)) {}
-    ~TIconv()
-    {
-        if (FHandle != reinterpret_cast<iconv_t>(-1))
-            iconv_close(FHandle);
-    }
-    TIconv(const TIconv &) = delete;
-    TIconv &operator=(const TIconv &) = delete;
-    bool IsValid() const { return FHandle != reinterpret_cast<iconv_t>(-1); }
-    iconv_t Handle() const { return FHandle; }
-
-private:
-    iconv_t FHandle;
-};
-
 void AppendGb18030Decoded(QString &out, QByteArrayView bytes)
 {
     const qsizetype old = out.size();
-    // A GB18030 character of n bytes never gives more than n UTF-16 units.
-    QChar *start = GrowForAppend(out, bytes.size());
-    thread_local TIconv decoder(NativeUtf16(), "GB18030");
-    if (!decoder.IsValid()) {
-        for (qsizetype i = 0; i < bytes.size(); ++i)
-            start[i] = QLatin1Char(bytes[i]);
-        return;
-    }
-    iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-    char *in = const_cast<char *>(bytes.data());
-    size_t inLeft = static_cast<size_t>(bytes.size());
-    char *outPos = reinterpret_cast<char *>(start);
-    size_t outLeft = static_cast<size_t>(bytes.size()) * sizeof(char16_t);
-    while (inLeft > 0) {
-        if (iconv(decoder.Handle(), &in, &inLeft, &outPos, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG || outLeft < sizeof(char16_t))
-            break; // cannot happen given the bound above; stop rather than overrun
-        // EILSEQ or EINVAL (a cut-short character at the end): one replacement, skip one byte.
-        const char16_t replacement = QChar::ReplacementCharacter;
-        memcpy(outPos, &replacement, sizeof replacement);
-        outPos += sizeof replacement;
-        outLeft -= sizeof replacement;
-        ++in;
-        --inLeft;
-        iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(old + (reinterpret_cast<const QChar *>(outPos) - start));
+    char16_t *start = reinterpret_cast<char16_t *>(GrowForAppend(out, MaxGb18030DecodedUnits(bytes.size())));
+    out.resize(old + (DecodeGb18030(bytes, start) - start));
 }
 
 void AppendGb18030Encoded(QByteArray &out, QStringView text)
 {
     const qsizetype old = out.size();
-    // At most four bytes per UTF-16 unit (a four-byte GB18030 sequence is one BMP unit or
-    // a surrogate pair).
-    char *start = GrowForAppend(out, text.size() * 4);
-    thread_local TIconv encoder("GB18030", NativeUtf16());
-    if (!encoder.IsValid()) {
-        out.resize(old);
-        out.append(text.toUtf8());
-        return;
-    }
-    iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.data()));
-    size_t inLeft = static_cast<size_t>(text.size()) * sizeof(char16_t);
-    char *outPos = start;
-    size_t outLeft = static_cast<size_t>(text.size()) * 4;
-    while (inLeft > 0) {
-        if (iconv(encoder.Handle(), &in, &inLeft, &outPos, &outLeft) != static_cast<size_t>(-1))
-            break;
-        if (errno == E2BIG || outLeft == 0)
-            break;
-        // A lone surrogate has no encoding: write '?' in its place.
-        *outPos++ = '?';
-        --outLeft;
-        in += sizeof(char16_t);
-        inLeft -= inLeft >= sizeof(char16_t) ? sizeof(char16_t) : inLeft;
-        iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(old + (outPos - start));
+    char *start = GrowForAppend(out, MaxGb18030EncodedBytes(text.size()));
+    out.resize(old + (EncodeGb18030(text, start) - start));
 }
 
 void AppendUtf16Decoded(QString &out, QByteArrayView bytes, bool bigEndian)

@@ -4,7 +4,13 @@
 #include "TextCodec.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -144,6 +150,208 @@ TEST(TextCodec, AppendingKeepsWhatIsAlreadyThere)
     EXPECT_EQ(DetectEncoding("\xEF\xBB", &markSize), TTextEncoding::Ansi);
     EXPECT_EQ(markSize, 0);
     EXPECT_TRUE(EncodingMark(TTextEncoding::Ansi).isEmpty());
+}
+
+// The conversion as it was before the tables: iconv on the whole text, and wherever it stops,
+// one U+FFFD (or '?' when encoding) and on past one byte (or one unit). The tables must agree
+// with it everywhere.
+class TReferenceIconv
+{
+public:
+    TReferenceIconv(const char *to, const char *from) : FHandle(iconv_open(to, from)) {}
+    ~TReferenceIconv() { iconv_close(FHandle); }
+    iconv_t Handle() const { return FHandle; }
+
+private:
+    iconv_t FHandle;
+};
+
+const char *NativeUtf16Name()
+{
+    return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+}
+
+QString ReferenceDecode(const QByteArray &bytes)
+{
+    static const TReferenceIconv decoder(NativeUtf16Name(), "GB18030");
+    iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    QString result(bytes.size(), Qt::Uninitialized);
+    char *in = const_cast<char *>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char *out = reinterpret_cast<char *>(result.data());
+    size_t outLeft = size_t(bytes.size()) * sizeof(char16_t);
+    while (inLeft > 0) {
+        if (iconv(decoder.Handle(), &in, &inLeft, &out, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG || outLeft < sizeof(char16_t))
+            break;
+        const char16_t replacement = QChar::ReplacementCharacter;
+        memcpy(out, &replacement, sizeof replacement);
+        out += sizeof replacement;
+        outLeft -= sizeof replacement;
+        ++in;
+        --inLeft;
+        iconv(decoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    }
+    result.truncate(reinterpret_cast<const QChar *>(out) - result.constData());
+    return result;
+}
+
+QByteArray ReferenceEncode(const QString &text)
+{
+    static const TReferenceIconv encoder("GB18030", NativeUtf16Name());
+    iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    QByteArray result(text.size() * 4, Qt::Uninitialized);
+    char *in = reinterpret_cast<char *>(const_cast<QChar *>(text.constData()));
+    size_t inLeft = size_t(text.size()) * sizeof(char16_t);
+    char *out = result.data();
+    size_t outLeft = size_t(result.size());
+    while (inLeft > 0) {
+        if (iconv(encoder.Handle(), &in, &inLeft, &out, &outLeft) != size_t(-1))
+            break;
+        if (errno == E2BIG || outLeft == 0)
+            break;
+        *out++ = '?';
+        --outLeft;
+        in += sizeof(char16_t);
+        inLeft -= inLeft >= sizeof(char16_t) ? sizeof(char16_t) : inLeft;
+        iconv(encoder.Handle(), nullptr, nullptr, nullptr, nullptr);
+    }
+    result.truncate(out - result.constData());
+    return result;
+}
+
+QByteArray FourByteCode(quint32 linear)
+{
+    const char code[4] = {char(0x81 + linear / 12600), char(0x30 + linear / 1260 % 10), char(0x81 + linear / 10 % 126),
+                          char(0x30 + linear % 10)};
+    return QByteArray(code, 4);
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (const int value : values)
+        bytes += char(value);
+    return bytes;
+}
+
+QString FromCodePoint(char32_t codePoint)
+{
+    return QString::fromUcs4(&codePoint, 1);
+}
+
+// Collects where the codec and iconv differ, so that a failure names the first few codes.
+struct TDifferences
+{
+    QStringList First;
+    int Count = 0;
+    void Add(const QString &what)
+    {
+        if (++Count <= 10)
+            First.append(what);
+    }
+};
+
+void PrintTo(const TDifferences &differences, std::ostream *os)
+{
+    *os << differences.Count << " differences, first: " << differences.First.join(u"; "_s).toStdString();
+}
+
+TEST(Gb18030Codec, EveryCodeDecodesAsIconvDecodesIt)
+{
+    TDifferences differences;
+    auto compare = [&](const QByteArray &bytes) {
+        const QString expected = ReferenceDecode(bytes);
+        if (FromAnsi(bytes) != expected)
+            differences.Add(QString::fromLatin1(bytes.left(8).toHex()));
+    };
+    // Every two-byte code with a valid trail, and leads with trails that are not valid.
+    for (int lead = 0x81; lead <= 0xFE; ++lead)
+        for (int trail = 0x00; trail <= 0xFF; ++trail)
+            compare(Bytes({lead, trail}));
+    // Every four-byte code of the BMP, and the unused codes between it and the planes above.
+    for (quint32 linear = 0; linear < (0x90 - 0x81) * 12600; ++linear)
+        compare(FourByteCode(linear));
+    // Every code above the BMP and the unused ones after U+10FFFF, a thousand codes a text, so
+    // that each character is also read right after another.
+    constexpr quint32 lastLinear = (0xFE - 0x81 + 1) * 12600;
+    for (quint32 from = (0x90 - 0x81) * 12600; from < lastLinear; from += 1000) {
+        QByteArray block;
+        for (quint32 linear = from; linear < qMin(from + 1000, lastLinear); ++linear)
+            block += FourByteCode(linear);
+        compare(block);
+    }
+    EXPECT_EQ(differences.Count, 0) << ::testing::PrintToString(differences);
+}
+
+TEST(Gb18030Codec, EveryCharacterEncodesAsIconvEncodesIt)
+{
+    TDifferences differences;
+    auto compare = [&](const QString &text) {
+        if (ToAnsi(text) != ReferenceEncode(text))
+            differences.Add(QString::number(text.at(0).unicode(), 16) + u" +"_s + QString::number(text.size()));
+    };
+    // Each BMP character alone (U+FFFE and U+FFFF too); surrogates are the lone ones, '?' each.
+    for (char32_t unit = 0; unit < 0x10000; ++unit)
+        compare(QString(QChar(char16_t(unit))));
+    // Every character above the BMP, a thousand a text.
+    for (char32_t from = 0x10000; from <= 0x10FFFF; from += 1000) {
+        QString block;
+        for (char32_t codePoint = from; codePoint < qMin<char32_t>(from + 1000, 0x110000); ++codePoint)
+            block += FromCodePoint(codePoint);
+        compare(block);
+    }
+    EXPECT_EQ(differences.Count, 0) << ::testing::PrintToString(differences);
+}
+
+TEST(Gb18030Codec, BrokenAndRandomTextConvertsAsIconvConvertsIt)
+{
+    std::mt19937 random(20261213);
+    auto pick = [&](int from, int to) { return int(from + random() % unsigned(to - from + 1)); };
+    // Pieces that make up a text: good characters of every length and every kind of fault.
+    auto piece = [&]() -> QByteArray {
+        switch (pick(0, 11)) {
+        case 0: return QByteArray(1, char(pick(0x00, 0x7F)));
+        case 1: return Bytes({pick(0x81, 0xFE), pick(0x40, 0xFE)});
+        case 2: return FourByteCode(quint32(pick(0, 39419)));
+        case 3: return FourByteCode(quint32(pick((0x90 - 0x81) * 12600, (0xE4 - 0x81) * 12600)));
+        case 4: return QByteArray(1, char(pick(0x81, 0xFE)));                          // a lone lead byte
+        case 5: return QByteArray(1, pick(0, 1) ? '\x80' : '\xFF');
+        case 6: return Bytes({pick(0x81, 0xFE), pick(0, 1) ? 0x7F : pick(0x00, 0x2F)}); // bad trail
+        case 7: return FourByteCode(quint32(pick(0, 39419))).left(pick(1, 3));      // cut short
+        case 8: return Bytes({pick(0x81, 0xFE), pick(0x30, 0x39), pick(0x00, 0x80)});
+        case 9: return FourByteCode(quint32(pick(39420, (0xFE - 0x81 + 1) * 12600 - 1))); // unused or out of range
+        case 10: return Bytes({pick(0x81, 0xFE), pick(0x30, 0x39), pick(0x81, 0xFE), pick(0x3A, 0xFF)});
+        default: return QByteArray(1, char(pick(0x00, 0xFF)));
+        }
+    };
+    TDifferences decodeDifferences;
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray bytes;
+        for (int n = pick(1, 12); n > 0; --n)
+            bytes += piece();
+        if (FromAnsi(bytes) != ReferenceDecode(bytes))
+            decodeDifferences.Add(QString::fromLatin1(bytes.toHex()));
+    }
+    EXPECT_EQ(decodeDifferences.Count, 0) << ::testing::PrintToString(decodeDifferences);
+
+    // Text with lone and reversed surrogates, characters iconv has no code for, and ASCII runs
+    // long enough for the fast path to start and stop in every place.
+    const char16_t units[] = {u'a', u'\n', 0x00E9, 0x4E2D, 0xE78D, 0xE5E5, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
+    TDifferences encodeDifferences;
+    for (int round = 0; round < 5000; ++round) {
+        QString text;
+        for (int n = pick(1, 16); n > 0; --n) {
+            if (pick(0, 3) == 0)
+                text += QString(pick(1, 9), u'x');
+            else
+                text += QChar(units[pick(0, int(std::size(units)) - 1)]);
+        }
+        if (ToAnsi(text) != ReferenceEncode(text))
+            encodeDifferences.Add(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex()));
+    }
+    EXPECT_EQ(encodeDifferences.Count, 0) << ::testing::PrintToString(encodeDifferences);
 }
 
 TEST(SafeFile, WritesReplacesAndReportsFailureWithThePath)
