@@ -6,80 +6,117 @@
 #include <QStringEncoder>
 #include <QtEndian>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
 constexpr char Utf16LeMark[] = "\xFF\xFE";
 constexpr char Utf16BeMark[] = "\xFE\xFF";
 
+// A text block of many megabytes lands in fresh memory, and the first touch of each 4 KiB page
+// costs more than converting the text that fills it (on a virtual machine several times more).
+// Large pages cut those first touches by a factor of 512; it is only advice, and where the
+// system declines it nothing changes.
+void AdviseLargePages(const void *data, qsizetype bytes)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr LargePage = quintptr(2) << 20;
+    if (bytes < qsizetype(4 * LargePage))
+        return;
+    const quintptr begin = (reinterpret_cast<quintptr>(data) + LargePage - 1) & ~(LargePage - 1);
+    const quintptr end = (reinterpret_cast<quintptr>(data) + quintptr(bytes)) & ~(LargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// The most a conversion can give, so that the buffer is grown once, before converting. The room
+// for a whole text is the sum of the room for its pieces (whole characters each).
+qsizetype MaxDecodedUnits(qsizetype byteCount, TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8Bom: return byteCount; // as QString::fromUtf8 reckons it
+    case TTextEncoding::Utf16LeBom:
+    case TTextEncoding::Utf16BeBom: return (byteCount + 1) / 2;
+    case TTextEncoding::Ansi: break;
+    }
+    return MaxGb18030DecodedUnits(byteCount);
+}
+
+qsizetype MaxEncodedBytes(qsizetype unitCount, TTextEncoding encoding)
+{
+    switch (encoding) {
+    case TTextEncoding::Utf8Bom: return 3 * unitCount;
+    case TTextEncoding::Utf16LeBom:
+    case TTextEncoding::Utf16BeBom: return 2 * unitCount;
+    case TTextEncoding::Ansi: break;
+    }
+    return MaxGb18030EncodedBytes(unitCount);
+}
+
 // Makes room for extra more units at the end of out and returns where they start; the caller
 // cuts out back to what it wrote (which keeps the capacity). Growing at least twofold keeps a
-// text appended in many pieces linear in its length.
+// text appended in many pieces linear in its length; a caller that knows the whole size and
+// reserves it first saves the copies and the fresh memory of growing.
 template <typename TBuffer>
 auto *GrowForAppend(TBuffer &out, qsizetype extra)
 {
     const qsizetype old = out.size();
     const qsizetype needed = old + extra;
-    if (needed > out.capacity())
+    if (needed > out.capacity()) {
+        // Memory that realloc moves loses its large pages again, at more cost than they saved,
+        // so only a buffer that starts here is advised.
+        const bool fresh = out.capacity() == 0;
         out.reserve(qMax(needed, 2 * out.capacity()));
+        if (fresh)
+            AdviseLargePages(out.constData(), out.capacity() * qsizetype(sizeof(*out.constData())));
+    }
     out.resize(needed);
     return out.data() + old;
 }
 
-void AppendGb18030Decoded(QString &out, QByteArrayView bytes)
-{
-    const qsizetype old = out.size();
-    char16_t *start = reinterpret_cast<char16_t *>(GrowForAppend(out, MaxGb18030DecodedUnits(bytes.size())));
-    out.resize(old + (DecodeGb18030(bytes, start) - start));
-}
-
-void AppendGb18030Encoded(QByteArray &out, QStringView text)
-{
-    const qsizetype old = out.size();
-    char *start = GrowForAppend(out, MaxGb18030EncodedBytes(text.size()));
-    out.resize(old + (EncodeGb18030(text, start) - start));
-}
-
-void AppendUtf16Decoded(QString &out, QByteArrayView bytes, bool bigEndian)
+char16_t *DecodeUtf16(QByteArrayView bytes, char16_t *out, bool bigEndian)
 {
     const qsizetype units = bytes.size() / 2;
-    // An odd trailing byte is half a unit: it cannot be a character.
-    const bool halfUnit = bytes.size() % 2 != 0;
-    char16_t *target = reinterpret_cast<char16_t *>(GrowForAppend(out, units + (halfUnit ? 1 : 0)));
     const uchar *data = reinterpret_cast<const uchar *>(bytes.data());
     if (bigEndian)
-        qFromBigEndian<quint16>(data, units, target);
+        qFromBigEndian<quint16>(data, units, out);
     else
-        qFromLittleEndian<quint16>(data, units, target);
-    if (halfUnit)
-        target[units] = QChar::ReplacementCharacter;
+        qFromLittleEndian<quint16>(data, units, out);
+    out += units;
+    // An odd trailing byte is half a unit: it cannot be a character.
+    if (bytes.size() % 2 != 0)
+        *out++ = QChar::ReplacementCharacter;
+    return out;
 }
 
-void AppendUtf16Encoded(QByteArray &out, QStringView text, bool bigEndian)
+char *EncodeUtf16(QStringView text, char *out, bool bigEndian)
 {
-    char *target = GrowForAppend(out, text.size() * 2);
     if (bigEndian)
-        qToBigEndian<quint16>(text.utf16(), text.size(), target);
+        qToBigEndian<quint16>(text.utf16(), text.size(), out);
     else
-        qToLittleEndian<quint16>(text.utf16(), text.size(), target);
+        qToLittleEndian<quint16>(text.utf16(), text.size(), out);
+    return out + 2 * text.size();
 }
 
 // Qt's converters; a mark inside the text is a character (U+FEFF), not something to drop.
-void AppendUtf8Decoded(QString &out, QByteArrayView bytes)
+char16_t *DecodeUtf8(QByteArrayView bytes, char16_t *out)
 {
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    const qsizetype old = out.size();
-    QChar *start = GrowForAppend(out, decoder.requiredSpace(bytes.size()));
-    out.resize(old + (decoder.appendToBuffer(start, bytes) - start));
+    return reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(out), bytes));
 }
 
-void AppendUtf8Encoded(QByteArray &out, QStringView text)
+char *EncodeUtf8(QStringView text, char *out)
 {
     QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const qsizetype old = out.size();
-    char *start = GrowForAppend(out, encoder.requiredSpace(text.size()));
-    out.resize(old + (encoder.appendToBuffer(start, text) - start));
+    return encoder.appendToBuffer(out, text);
 }
 
 } // namespace
@@ -111,26 +148,50 @@ TTextEncoding DetectEncoding(QByteArrayView bytes, qsizetype *markSize)
     return TTextEncoding::Ansi;
 }
 
+void ReserveDecoded(QString &out, qsizetype byteCount, TTextEncoding encoding)
+{
+    const qsizetype needed = out.size() + MaxDecodedUnits(byteCount, encoding);
+    if (needed <= out.capacity())
+        return;
+    out.reserve(needed);
+    AdviseLargePages(out.constData() + out.size(), (out.capacity() - out.size()) * qsizetype(sizeof(QChar)));
+}
+
+void ReserveEncoded(QByteArray &out, qsizetype unitCount, TTextEncoding encoding)
+{
+    const qsizetype needed = out.size() + MaxEncodedBytes(unitCount, encoding);
+    if (needed <= out.capacity())
+        return;
+    out.reserve(needed);
+    AdviseLargePages(out.constData() + out.size(), out.capacity() - out.size());
+}
+
 void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding)
 {
+    const qsizetype old = out.size();
+    char *const start = GrowForAppend(out, MaxEncodedBytes(text.size(), encoding));
+    char *end = nullptr;
     switch (encoding) {
-    case TTextEncoding::Utf8Bom: AppendUtf8Encoded(out, text); return;
-    case TTextEncoding::Utf16LeBom: AppendUtf16Encoded(out, text, false); return;
-    case TTextEncoding::Utf16BeBom: AppendUtf16Encoded(out, text, true); return;
-    case TTextEncoding::Ansi: break;
+    case TTextEncoding::Utf8Bom: end = EncodeUtf8(text, start); break;
+    case TTextEncoding::Utf16LeBom: end = EncodeUtf16(text, start, false); break;
+    case TTextEncoding::Utf16BeBom: end = EncodeUtf16(text, start, true); break;
+    case TTextEncoding::Ansi: end = EncodeGb18030(text, start); break;
     }
-    AppendGb18030Encoded(out, text);
+    out.resize(old + (end - start));
 }
 
 void AppendDecoded(QString &out, QByteArrayView bytes, TTextEncoding encoding)
 {
+    const qsizetype old = out.size();
+    char16_t *const start = reinterpret_cast<char16_t *>(GrowForAppend(out, MaxDecodedUnits(bytes.size(), encoding)));
+    char16_t *end = nullptr;
     switch (encoding) {
-    case TTextEncoding::Utf8Bom: AppendUtf8Decoded(out, bytes); return;
-    case TTextEncoding::Utf16LeBom: AppendUtf16Decoded(out, bytes, false); return;
-    case TTextEncoding::Utf16BeBom: AppendUtf16Decoded(out, bytes, true); return;
-    case TTextEncoding::Ansi: break;
+    case TTextEncoding::Utf8Bom: end = DecodeUtf8(bytes, start); break;
+    case TTextEncoding::Utf16LeBom: end = DecodeUtf16(bytes, start, false); break;
+    case TTextEncoding::Utf16BeBom: end = DecodeUtf16(bytes, start, true); break;
+    case TTextEncoding::Ansi: end = DecodeGb18030(bytes, start); break;
     }
-    AppendGb18030Decoded(out, bytes);
+    out.resize(old + (end - start));
 }
 
 TDecodedText DecodeText(const QByteArray &bytes)

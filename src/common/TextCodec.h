@@ -46,3 +46,10 @@ void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding);
 // U+FFFD exactly as in DecodeText; pieces must end on a character boundary (after a line feed
 // is always one) to give the same text as the whole.
 void AppendDecoded(QString &out, QByteArrayView bytes, TTextEncoding encoding);
+
+// Makes room in out for appending the text of byteCount more bytes (or the bytes of unitCount
+// more UTF-16 units) in the encoding, however the pieces fall. A caller that knows the size of
+// the whole should reserve it first: the appends then never move out, and fresh memory of many
+// megabytes is set up far faster than memory that grows piece by piece.
+void ReserveDecoded(QString &out, qsizetype byteCount, TTextEncoding encoding);
+void ReserveEncoded(QByteArray &out, qsizetype unitCount, TTextEncoding encoding);
