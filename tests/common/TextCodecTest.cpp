@@ -134,6 +134,49 @@ TEST(TextCodec, PiecesCutAfterLineFeedsGiveTheWholeText)
     }
 }
 
+TEST(TextCodec, RoomReservedForTheWholeTakesEveryPieceWithoutMovingIt)
+{
+    // Each text at the worst ratio of its encoding, so that room short by a byte shows: lines of
+    // characters of four GB18030 bytes (three in UTF-8), a lone surrogate, and bytes that each
+    // read as one U+FFFD or an odd byte at the end of UTF-16.
+    const struct
+    {
+        TTextEncoding Encoding;
+        QChar Widest;
+        QByteArray LineFeed;
+        QByteArray Broken;
+    } cases[] = {
+        {TTextEncoding::Ansi, QChar(0x0080), "\n", "\xFF\xFF\xFF\xFF\xFF\xFF\n\x80\x80\x80\n\xFF"},
+        {TTextEncoding::Utf8Bom, QChar(0x4E2D), "\n", "\xFF\xFF\xFF\xFF\xFF\xFF\n\xC3\xC3\xC3\n\xFF"},
+        {TTextEncoding::Utf16LeBom, QChar(0x4E2D), QByteArray("\n\0", 2), "\x01"},
+        {TTextEncoding::Utf16BeBom, QChar(0x4E2D), QByteArray("\0\n", 2), "\x01"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Encoding));
+        const QString line = QString(6, c.Widest) + u'\n';
+        const QString text = line + line + line + QChar(0xDC00) + c.Widest + c.Widest;
+        QByteArray bytes;
+        ReserveEncoded(bytes, text.size(), c.Encoding);
+        const char *const bytesAt = bytes.constData();
+        for (qsizetype from = 0; from < text.size(); from += line.size())
+            AppendEncoded(bytes, QStringView(text).sliced(from, qMin(line.size(), text.size() - from)), c.Encoding);
+        EXPECT_EQ(bytes.constData(), bytesAt);
+        EXPECT_EQ(EncodingMark(c.Encoding) + bytes, EncodeText(text, c.Encoding));
+
+        const QByteArray input = bytes + c.LineFeed + c.Broken;
+        QString decoded;
+        ReserveDecoded(decoded, input.size(), c.Encoding);
+        const QChar *const textAt = decoded.constData();
+        qsizetype start = 0;
+        for (const qsizetype cut : CutsAfterLineFeeds(input, c.LineFeed)) {
+            AppendDecoded(decoded, QByteArrayView(input).sliced(start, cut - start), c.Encoding);
+            start = cut;
+        }
+        EXPECT_EQ(decoded.constData(), textAt);
+        EXPECT_EQ(decoded, DecodeText(EncodingMark(c.Encoding) + input).Text);
+    }
+}
+
 TEST(TextCodec, AppendingKeepsWhatIsAlreadyThere)
 {
     QByteArray bytes = "head:";
