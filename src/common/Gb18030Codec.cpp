@@ -6,10 +6,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iconv.h>
 #include <utility>
 #include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -246,8 +251,73 @@ char32_t DecodeCharacter(const TGb18030Tables &tables, const uchar *p, const uch
     return tables.Character(tables.TwoByte[(b1 - 0x81) * TwoByteTrails + trail]);
 }
 
-constexpr quint64 HighBitOfEachByte = 0x8080808080808080ull;
-constexpr quint64 NonAsciiBitsOfFourUnits = 0xFF80FF80FF80FF80ull;
+// Much stored text is ASCII: these copy a run of it many characters at a time and return its
+// length. They may write up to 16 characters past the run, which the room the callers are
+// given always covers (one unit per byte still to read, four bytes per unit still to write).
+qsizetype CopyAsciiBytes(const uchar *p, const uchar *end, char16_t *out)
+{
+    const uchar *const start = p;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(chunk, zero));
+        const unsigned nonAscii = unsigned(_mm_movemask_epi8(chunk));
+        if (nonAscii != 0)
+            return (p - start) + std::countr_zero(nonAscii);
+        p += 16;
+        out += 16;
+    }
+#else
+    while (end - p >= 8) {
+        quint64 word;
+        memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ull)
+            break;
+        for (int i = 0; i < 8; ++i)
+            out[i] = p[i];
+        out += 8;
+        p += 8;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *out++ = *p++;
+    return p - start;
+}
+
+qsizetype CopyAsciiUnits(const char16_t *p, const char16_t *end, char *out)
+{
+    const char16_t *const start = p;
+#ifdef __SSE2__
+    const __m128i nonAsciiBits = _mm_set1_epi16(short(0xFF80));
+    while (end - p >= 8) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(chunk, chunk));
+        // Two mask bits a unit, both set where the unit is ASCII.
+        const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(chunk, nonAsciiBits), _mm_setzero_si128());
+        const unsigned nonAscii = ~unsigned(_mm_movemask_epi8(ascii)) & 0xFFFFu;
+        if (nonAscii != 0)
+            return (p - start) + std::countr_zero(nonAscii) / 2;
+        p += 8;
+        out += 8;
+    }
+#else
+    while (end - p >= 4) {
+        quint64 word;
+        memcpy(&word, p, sizeof word);
+        if (word & 0xFF80FF80FF80FF80ull)
+            break;
+        for (int i = 0; i < 4; ++i)
+            out[i] = char(p[i]);
+        out += 4;
+        p += 4;
+    }
+#endif
+    while (p < end && *p < 0x80)
+        *out++ = char(*p++);
+    return p - start;
+}
 
 } // namespace
 
@@ -257,19 +327,9 @@ char16_t *DecodeGb18030(QByteArrayView bytes, char16_t *out)
     const uchar *const end = p + bytes.size();
     const TGb18030Tables *tables = nullptr; // text that is all ASCII never builds the tables
     while (p < end) {
-        // Much stored text is ASCII: take it eight bytes at a time while it lasts.
-        while (end - p >= 8) {
-            quint64 word;
-            memcpy(&word, p, sizeof word);
-            if (word & HighBitOfEachByte)
-                break;
-            for (int i = 0; i < 8; ++i)
-                out[i] = p[i];
-            out += 8;
-            p += 8;
-        }
-        while (p < end && *p < 0x80)
-            *out++ = *p++;
+        const qsizetype ascii = CopyAsciiBytes(p, end, out);
+        p += ascii;
+        out += ascii;
         if (p == end)
             break;
 
@@ -304,18 +364,9 @@ char *EncodeGb18030(QStringView text, char *out)
     const char16_t *const end = p + text.size();
     const TGb18030Tables *tables = nullptr;
     while (p < end) {
-        while (end - p >= 4) {
-            quint64 word;
-            memcpy(&word, p, sizeof word);
-            if (word & NonAsciiBitsOfFourUnits)
-                break;
-            for (int i = 0; i < 4; ++i)
-                out[i] = char(p[i]);
-            out += 4;
-            p += 4;
-        }
-        while (p < end && *p < 0x80)
-            *out++ = char(*p++);
+        const qsizetype ascii = CopyAsciiUnits(p, end, out);
+        p += ascii;
+        out += ascii;
         if (p == end)
             break;
 

@@ -355,7 +355,7 @@ TEST(Gb18030Codec, BrokenAndRandomTextConvertsAsIconvConvertsIt)
     // Pieces that make up a text: good characters of every length and every kind of fault.
     auto piece = [&]() -> QByteArray {
         switch (pick(0, 11)) {
-        case 0: return QByteArray(1, char(pick(0x00, 0x7F)));
+        case 0: return QByteArray(pick(1, 40), char(pick(0x00, 0x7F))); // runs across the fast path's blocks
         case 1: return Bytes({pick(0x81, 0xFE), pick(0x40, 0xFE)});
         case 2: return FourByteCode(quint32(pick(0, 39419)));
         case 3: return FourByteCode(quint32(pick((0x90 - 0x81) * 12600, (0xE4 - 0x81) * 12600)));
@@ -380,14 +380,14 @@ TEST(Gb18030Codec, BrokenAndRandomTextConvertsAsIconvConvertsIt)
     EXPECT_EQ(decodeDifferences.Count, 0) << ::testing::PrintToString(decodeDifferences);
 
     // Text with lone and reversed surrogates, characters iconv has no code for, and ASCII runs
-    // long enough for the fast path to start and stop in every place.
+    // long enough for the fast path to start and stop at every place of its blocks.
     const char16_t units[] = {u'a', u'\n', 0x00E9, 0x4E2D, 0xE78D, 0xE5E5, 0xFFFF, 0xD800, 0xDBFF, 0xDC00, 0xDFFF};
     TDifferences encodeDifferences;
     for (int round = 0; round < 5000; ++round) {
         QString text;
         for (int n = pick(1, 16); n > 0; --n) {
             if (pick(0, 3) == 0)
-                text += QString(pick(1, 9), u'x');
+                text += QString(pick(1, 40), u'x');
             else
                 text += QChar(units[pick(0, int(std::size(units)) - 1)]);
         }
