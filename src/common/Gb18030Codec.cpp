@@ -341,19 +341,22 @@ char16_t *DecodeGb18030(QByteArrayView bytes, char16_t *out)
                 break;
             }
         }
-        int length = 0;
-        const char32_t character = DecodeCharacter(*tables, p, end, &length);
-        if (character == 0) {
-            *out++ = QChar::ReplacementCharacter;
-            ++p;
-        } else if (QChar::requiresSurrogates(character)) {
-            *out++ = QChar::highSurrogate(character);
-            *out++ = QChar::lowSurrogate(character);
-            p += length;
-        } else {
-            *out++ = char16_t(character);
-            p += length;
-        }
+        // Chinese text comes in runs too: stay here until the next ASCII byte.
+        do {
+            int length = 0;
+            const char32_t character = DecodeCharacter(*tables, p, end, &length);
+            if (character == 0) {
+                *out++ = QChar::ReplacementCharacter;
+                ++p;
+            } else if (QChar::requiresSurrogates(character)) {
+                *out++ = QChar::highSurrogate(character);
+                *out++ = QChar::lowSurrogate(character);
+                p += length;
+            } else {
+                *out++ = char16_t(character);
+                p += length;
+            }
+        } while (p < end && *p >= 0x80);
     }
     return out;
 }
@@ -377,17 +380,19 @@ char *EncodeGb18030(QStringView text, char *out)
                 return utf8.appendToBuffer(out, QStringView(p, end));
             }
         }
-        const char16_t unit = *p;
-        if (!QChar::isSurrogate(unit)) {
-            out = WritePacked(out, tables->Encoded[unit]);
-            ++p;
-        } else if (QChar::isHighSurrogate(unit) && end - p >= 2 && QChar::isLowSurrogate(p[1])) {
-            out = WritePacked(out, tables->EncodeSupplementary(QChar::surrogateToUcs4(unit, p[1])));
-            p += 2;
-        } else {
-            *out++ = '?'; // a lone surrogate is no character
-            ++p;
-        }
+        do {
+            const char16_t unit = *p;
+            if (!QChar::isSurrogate(unit)) {
+                out = WritePacked(out, tables->Encoded[unit]);
+                ++p;
+            } else if (QChar::isHighSurrogate(unit) && end - p >= 2 && QChar::isLowSurrogate(p[1])) {
+                out = WritePacked(out, tables->EncodeSupplementary(QChar::surrogateToUcs4(unit, p[1])));
+                p += 2;
+            } else {
+                *out++ = '?'; // a lone surrogate is no character
+                ++p;
+            }
+        } while (p < end && *p >= 0x80);
     }
     return out;
 }
