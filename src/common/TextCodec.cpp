@@ -60,6 +60,17 @@ qsizetype MaxEncodedBytes(qsizetype unitCount, TTextEncoding encoding)
     return MaxGb18030EncodedBytes(unitCount);
 }
 
+// Room for needed units in all, set up in one piece (and advised) so that appending within it
+// never moves what is there.
+template <typename TBuffer>
+void ReserveRoom(TBuffer &out, qsizetype needed)
+{
+    if (needed <= out.capacity())
+        return;
+    out.reserve(needed);
+    AdviseLargePages(out.constData() + out.size(), (out.capacity() - out.size()) * qsizetype(sizeof(*out.constData())));
+}
+
 // Makes room for extra more units at the end of out and returns where they start; the caller
 // cuts out back to what it wrote (which keeps the capacity). Growing at least twofold keeps a
 // text appended in many pieces linear in its length; a caller that knows the whole size and
@@ -150,20 +161,12 @@ TTextEncoding DetectEncoding(QByteArrayView bytes, qsizetype *markSize)
 
 void ReserveDecoded(QString &out, qsizetype byteCount, TTextEncoding encoding)
 {
-    const qsizetype needed = out.size() + MaxDecodedUnits(byteCount, encoding);
-    if (needed <= out.capacity())
-        return;
-    out.reserve(needed);
-    AdviseLargePages(out.constData() + out.size(), (out.capacity() - out.size()) * qsizetype(sizeof(QChar)));
+    ReserveRoom(out, out.size() + MaxDecodedUnits(byteCount, encoding));
 }
 
 void ReserveEncoded(QByteArray &out, qsizetype unitCount, TTextEncoding encoding)
 {
-    const qsizetype needed = out.size() + MaxEncodedBytes(unitCount, encoding);
-    if (needed <= out.capacity())
-        return;
-    out.reserve(needed);
-    AdviseLargePages(out.constData() + out.size(), out.capacity() - out.size());
+    ReserveRoom(out, out.size() + MaxEncodedBytes(unitCount, encoding));
 }
 
 void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding)
@@ -207,7 +210,10 @@ TDecodedText DecodeText(const QByteArray &bytes)
 
 QByteArray EncodeText(const QString &text, TTextEncoding encoding)
 {
-    QByteArray bytes = EncodingMark(encoding).toByteArray();
+    const QByteArrayView mark = EncodingMark(encoding);
+    QByteArray bytes;
+    ReserveRoom(bytes, mark.size() + MaxEncodedBytes(text.size(), encoding));
+    bytes.append(mark);
     AppendEncoded(bytes, text, encoding);
     bytes.squeeze();
     return bytes;

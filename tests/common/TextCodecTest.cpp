@@ -177,6 +177,25 @@ TEST(TextCodec, RoomReservedForTheWholeTakesEveryPieceWithoutMovingIt)
     }
 }
 
+TEST(TextCodec, ATextOfManyMegabytesRoundTripsInEveryEncoding)
+{
+    // Large enough that every buffer takes the way of many megabytes (advised for large pages).
+    QString text;
+    const QString line = u"北京市海淀区,\"quoted\" 😀 ascii only here,€\r\n"_s;
+    while (text.size() < 3'000'000)
+        text += line;
+    for (const TTextEncoding encoding :
+         {TTextEncoding::Ansi, TTextEncoding::Utf8Bom, TTextEncoding::Utf16LeBom, TTextEncoding::Utf16BeBom}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        const QByteArray bytes = EncodeText(text, encoding);
+        const TDecodedText decoded = DecodeText(bytes);
+        EXPECT_EQ(decoded.Encoding, encoding);
+        EXPECT_TRUE(decoded.Text == text); // not EXPECT_EQ: a failure would print megabytes
+        const QByteArray lineBytes = EncodeText(line, encoding).sliced(EncodingMark(encoding).size());
+        EXPECT_TRUE(bytes == EncodingMark(encoding).toByteArray() + lineBytes.repeated(text.size() / line.size()));
+    }
+}
+
 TEST(TextCodec, AppendingKeepsWhatIsAlreadyThere)
 {
     QByteArray bytes = "head:";
