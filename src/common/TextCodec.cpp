@@ -3,7 +3,6 @@
 #include "Gb18030Codec.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 #include <QtEndian>
 
 #ifdef Q_OS_LINUX
@@ -116,7 +115,8 @@ char *EncodeUtf16(QStringView text, char *out, bool bigEndian)
     return out + 2 * text.size();
 }
 
-// Qt's converters; a mark inside the text is a character (U+FEFF), not something to drop.
+// A U+FEFF at the start of a piece is a character like any other; QString::fromUtf8 would drop
+// it (and so lose it from a text that starts with one, after the file's own mark).
 char16_t *DecodeUtf8(QByteArrayView bytes, char16_t *out)
 {
     QStringDecoder decoder(QStringConverter::Utf8,
@@ -124,10 +124,34 @@ char16_t *DecodeUtf8(QByteArrayView bytes, char16_t *out)
     return reinterpret_cast<char16_t *>(decoder.appendToBuffer(reinterpret_cast<QChar *>(out), bytes));
 }
 
+// As QString::toUtf8 writes it, a lone surrogate as '?' (Qt's converter object would write
+// U+FFFD instead, and stored files have always had '?').
 char *EncodeUtf8(QStringView text, char *out)
 {
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return encoder.appendToBuffer(out, text);
+    const char16_t *p = text.utf16();
+    const char16_t *const end = p + text.size();
+    while (p < end) {
+        const char32_t unit = *p++;
+        if (unit < 0x80) {
+            *out++ = char(unit);
+        } else if (unit < 0x800) {
+            *out++ = char(0xC0 | unit >> 6);
+            *out++ = char(0x80 | (unit & 0x3F));
+        } else if (!QChar::isSurrogate(unit)) {
+            *out++ = char(0xE0 | unit >> 12);
+            *out++ = char(0x80 | (unit >> 6 & 0x3F));
+            *out++ = char(0x80 | (unit & 0x3F));
+        } else if (QChar::isHighSurrogate(unit) && p < end && QChar::isLowSurrogate(*p)) {
+            const char32_t codePoint = QChar::surrogateToUcs4(char16_t(unit), *p++);
+            *out++ = char(0xF0 | codePoint >> 18);
+            *out++ = char(0x80 | (codePoint >> 12 & 0x3F));
+            *out++ = char(0x80 | (codePoint >> 6 & 0x3F));
+            *out++ = char(0x80 | (codePoint & 0x3F));
+        } else {
+            *out++ = '?';
+        }
+    }
+    return out;
 }
 
 } // namespace

@@ -196,6 +196,37 @@ TEST(TextCodec, ATextOfManyMegabytesRoundTripsInEveryEncoding)
     }
 }
 
+TEST(TextCodec, Utf8ReadsAndWritesAsQtsWholeTextFunctions)
+{
+    // Broken UTF-8 of every kind, and text with lone surrogates: the piecewise converter must
+    // give what QString::fromUtf8 and toUtf8 give.
+    const QByteArray brokenBytes[] = {
+        "\xC3", "a\xE4\xB8", "\x80\xBF", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+        "\xFF\xFEz", "\xF0\x9F\x98", "\xE4\xB8\xAD\xC3(",
+    };
+    for (const QByteArray &bytes : brokenBytes) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        QString decoded;
+        AppendDecoded(decoded, bytes, TTextEncoding::Utf8Bom);
+        EXPECT_EQ(decoded, QString::fromUtf8(bytes));
+    }
+    const QString texts[] = {
+        QString(QChar(0xD800)), u"a"_s + QChar(0xDC00) + u"b"_s, QString(QChar(0xDBFF)) + QChar(0xD800) + QChar(0xDC00),
+        u"\uFEFF😀中\u07FF\u0800\uFFFF\U0010FFFF"_s + QChar(0xDBFF),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2).toHex().toStdString());
+        QByteArray encoded;
+        AppendEncoded(encoded, text, TTextEncoding::Utf8Bom);
+        EXPECT_EQ(encoded, text.toUtf8());
+    }
+
+    // Except in one place: fromUtf8 drops a U+FEFF at the start, which lost it from a text that
+    // began with one once the file's mark was read; it is kept now, so that such a text round trips.
+    const QString startsWithMark = u"\uFEFFfirst"_s;
+    EXPECT_EQ(DecodeText(EncodeText(startsWithMark, TTextEncoding::Utf8Bom)).Text, startsWithMark);
+}
+
 TEST(TextCodec, AppendingKeepsWhatIsAlreadyThere)
 {
     QByteArray bytes = "head:";
