@@ -2,8 +2,9 @@
 // GB18030 figures: about 20 MB of stored text (Chinese and ASCII mixed as pages give it, and
 // all ASCII) decoded and encoded by the table codec, whole and in pieces of about a megabyte cut
 // after a line feed as the record store does, beside the plain iconv conversion the tables
-// replaced. MB/s counts GB18030 bytes (10^6 per MB). The time to fill the tables is taken once,
-// at the first use in the process, before any benchmark runs.
+// replaced; then the marked encodings, whole. MB/s counts GB18030 bytes (10^6 per MB) unless
+// said otherwise. The time to fill the tables is taken once, at the first use in the process,
+// before any benchmark runs.
 #include "TextCodec.h"
 
 #include <QElapsedTimer>
@@ -257,6 +258,75 @@ void BM_EncodeIconv(benchmark::State &state)
     Report(state, sample.Bytes.size());
 }
 
+// The marked encodings of the same mixed text, whole, beside the Qt functions the old code used
+// for UTF-8. Arguments: the encoding (1 UTF-8, 2 UTF-16 LE) and the sample. MB/s counts the
+// bytes of that encoding.
+TTextEncoding MarkedEncoding(benchmark::State &state)
+{
+    return state.range(0) == 1 ? TTextEncoding::Utf8Bom : TTextEncoding::Utf16LeBom;
+}
+
+void ReportMarked(benchmark::State &state, qsizetype bytes)
+{
+    state.counters["MB_per_s"] = benchmark::Counter(double(bytes) / 1e6 * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(state.range(0) == 1 ? "UTF-8" : "UTF-16 LE") + (state.range(1) ? ", ascii" : ", mixed"));
+}
+
+void BM_DecodeMarked(benchmark::State &state)
+{
+    const QByteArray bytes = EncodeText(Sample(state.range(1) != 0).Text, MarkedEncoding(state));
+    for (auto _ : state) {
+        TDecodedText decoded = DecodeText(bytes);
+        benchmark::DoNotOptimize(decoded.Text.data());
+    }
+    ReportMarked(state, bytes.size());
+}
+
+void BM_EncodeMarked(benchmark::State &state)
+{
+    const QString &text = Sample(state.range(1) != 0).Text;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QByteArray bytes = EncodeText(text, MarkedEncoding(state));
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    ReportMarked(state, size);
+}
+
+void BM_DecodeQtUtf8(benchmark::State &state)
+{
+    const QByteArray bytes = Sample(state.range(1) != 0).Text.toUtf8();
+    for (auto _ : state) {
+        QString text = QString::fromUtf8(bytes);
+        benchmark::DoNotOptimize(text.data());
+    }
+    ReportMarked(state, bytes.size());
+}
+
+void BM_EncodeQtUtf8(benchmark::State &state)
+{
+    const QString &text = Sample(state.range(1) != 0).Text;
+    qsizetype size = 0;
+    for (auto _ : state) {
+        QByteArray bytes = text.toUtf8();
+        size = bytes.size();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    ReportMarked(state, size);
+}
+
+void MarkedSamples(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Args({1, 0})->Args({1, 1})->Args({2, 0})->Args({2, 1})->Unit(benchmark::kMillisecond);
+}
+
+void Utf8Samples(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond);
+}
+
 void Samples(benchmark::internal::Benchmark *benchmark)
 {
     benchmark->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond);
@@ -279,6 +349,10 @@ BENCHMARK(BM_DecodeIconv)->Apply(SamplesAndKeptBuffers);
 BENCHMARK(BM_EncodeWhole)->Apply(Samples);
 BENCHMARK(BM_EncodePieces)->Apply(SamplesAndBuffers);
 BENCHMARK(BM_EncodeIconv)->Apply(SamplesAndKeptBuffers);
+BENCHMARK(BM_DecodeMarked)->Apply(MarkedSamples);
+BENCHMARK(BM_DecodeQtUtf8)->Apply(Utf8Samples);
+BENCHMARK(BM_EncodeMarked)->Apply(MarkedSamples);
+BENCHMARK(BM_EncodeQtUtf8)->Apply(Utf8Samples);
 
 } // namespace
 

@@ -251,9 +251,8 @@ char32_t DecodeCharacter(const TGb18030Tables &tables, const uchar *p, const uch
     return tables.Character(tables.TwoByte[(b1 - 0x81) * TwoByteTrails + trail]);
 }
 
-// Much stored text is ASCII: these copy a run of it many characters at a time and return its
-// length. They may write up to 16 characters past the run, which the room the callers are
-// given always covers (one unit per byte still to read, four bytes per unit still to write).
+} // namespace
+
 qsizetype CopyAsciiBytes(const uchar *p, const uchar *end, char16_t *out)
 {
     const uchar *const start = p;
@@ -318,8 +317,6 @@ qsizetype CopyAsciiUnits(const char16_t *p, const char16_t *end, char *out)
         *out++ = char(*p++);
     return p - start;
 }
-
-} // namespace
 
 char16_t *DecodeGb18030(QByteArrayView bytes, char16_t *out)
 {

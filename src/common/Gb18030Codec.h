@@ -25,3 +25,10 @@ char16_t *DecodeGb18030(QByteArrayView bytes, char16_t *out);
 // Encodes text to out, which has room for MaxGb18030EncodedBytes(text.size()) bytes; returns
 // the end of what was written.
 char *EncodeGb18030(QStringView text, char *out);
+
+// Much stored text is ASCII: these copy the run of it at p (up to end) many characters at a time
+// and return its length. They may write past the run, but only whole blocks (16 units, 8 bytes)
+// while at least a block's worth remains to be read, so room for one unit per byte still to
+// read, or one byte per unit, always covers it. Shared with the UTF-8 writer.
+qsizetype CopyAsciiBytes(const uchar *p, const uchar *end, char16_t *out);
+qsizetype CopyAsciiUnits(const char16_t *p, const char16_t *end, char *out);

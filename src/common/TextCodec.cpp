@@ -131,10 +131,13 @@ char *EncodeUtf8(QStringView text, char *out)
     const char16_t *p = text.utf16();
     const char16_t *const end = p + text.size();
     while (p < end) {
+        const qsizetype ascii = CopyAsciiUnits(p, end, out);
+        p += ascii;
+        out += ascii;
+        if (p == end)
+            break;
         const char32_t unit = *p++;
-        if (unit < 0x80) {
-            *out++ = char(unit);
-        } else if (unit < 0x800) {
+        if (unit < 0x800) {
             *out++ = char(0xC0 | unit >> 6);
             *out++ = char(0x80 | (unit & 0x3F));
         } else if (!QChar::isSurrogate(unit)) {

@@ -220,6 +220,13 @@ TEST(TextCodec, Utf8ReadsAndWritesAsQtsWholeTextFunctions)
         AppendEncoded(encoded, text, TTextEncoding::Utf8Bom);
         EXPECT_EQ(encoded, text.toUtf8());
     }
+    // ASCII runs of every length between the other characters, for the block-wise copy.
+    QString runs;
+    for (int i = 0; i < 200; ++i)
+        runs += QString(i % 19, u'x') + (i % 3 == 0 ? QString(QChar(0xD800)) : u"中😀é"_s);
+    QByteArray encoded;
+    AppendEncoded(encoded, runs, TTextEncoding::Utf8Bom);
+    EXPECT_EQ(encoded, runs.toUtf8());
 
     // Except in one place: fromUtf8 drops a U+FEFF at the start, which lost it from a text that
     // began with one once the file's mark was read; it is kept now, so that such a text round trips.
