@@ -41,23 +41,16 @@ void AppendCommaItem(QString &out, QStringView item)
         out += item;
 }
 
+qsizetype CommaItemSize(QStringView item)
+{
+    if (!NeedsQuotes(item))
+        return item.size();
+    return item.size() + 2 + item.count(u'"');
+}
+
 QString WriteCommaList(const QStringList &items)
 {
-    if (items.size() == 1 && items.first().isEmpty())
-        return QStringLiteral("\"\"");
-    qsizetype estimate = 0;
-    for (const QString &item : items)
-        estimate += item.size() + 3;
-    QString out;
-    out.reserve(estimate);
-    bool first = true;
-    for (const QString &item : items) {
-        if (!first)
-            out += u',';
-        first = false;
-        AppendCommaItem(out, item);
-    }
-    return out;
+    return WriteCommaItems(items.size(), [&items](qsizetype i) -> const QString & { return items.at(i); });
 }
 
 QStringList ReadCommaList(QStringView text)
@@ -110,14 +103,5 @@ QStringList SplitLines(QStringView text)
 
 QString JoinLines(const QStringList &lines)
 {
-    qsizetype estimate = 0;
-    for (const QString &line : lines)
-        estimate += line.size() + 2;
-    QString out;
-    out.reserve(estimate);
-    for (const QString &line : lines) {
-        out += line;
-        out += u"\r\n";
-    }
-    return out;
+    return JoinLineItems(lines.size(), [&lines](qsizetype i) -> const QString & { return lines.at(i); });
 }

@@ -13,9 +13,19 @@
 // item is written as "" so that it is not mistaken for the empty list.
 QString WriteCommaList(const QStringList &items);
 
+// The same for items that are not in a list: itemAt(i) gives item i as a string view.
+template <typename TItemAt>
+QString WriteCommaItems(qsizetype count, TItemAt &&itemAt);
+// The same, appended to out.
+template <typename TItemAt>
+void AppendCommaItems(QString &out, qsizetype count, TItemAt &&itemAt);
+
 // Appends one item to a comma list being written, quoted when it must be. The caller
 // writes the separating commas and the "" of a list whose only item is empty.
 void AppendCommaItem(QString &out, QStringView item);
+// How many characters AppendCommaItem writes for the item, so that a large list is
+// written into a buffer of the right size instead of one that grows and moves.
+qsizetype CommaItemSize(QStringView item);
 
 // Reading accepts more than the writer produces: blanks and control characters around
 // items are skipped, an unquoted item ends at a blank ("a b" is two items), a trailing
@@ -40,6 +50,49 @@ QStringList SplitLines(QStringView text);
 
 // Each line followed by CR LF, the last one included.
 QString JoinLines(const QStringList &lines);
+template <typename TLineAt>
+QString JoinLineItems(qsizetype count, TLineAt &&lineAt);
+
+template <typename TItemAt>
+void AppendCommaItems(QString &out, qsizetype count, TItemAt &&itemAt)
+{
+    if (count == 1 && QStringView(itemAt(0)).isEmpty()) {
+        out += u"\"\"";
+        return;
+    }
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i > 0)
+            out += u',';
+        AppendCommaItem(out, itemAt(i));
+    }
+}
+
+template <typename TItemAt>
+QString WriteCommaItems(qsizetype count, TItemAt &&itemAt)
+{
+    qsizetype size = count + 2;
+    for (qsizetype i = 0; i < count; ++i)
+        size += CommaItemSize(itemAt(i));
+    QString out;
+    out.reserve(size);
+    AppendCommaItems(out, count, itemAt);
+    return out;
+}
+
+template <typename TLineAt>
+QString JoinLineItems(qsizetype count, TLineAt &&lineAt)
+{
+    qsizetype estimate = 0;
+    for (qsizetype i = 0; i < count; ++i)
+        estimate += QStringView(lineAt(i)).size() + 2;
+    QString out;
+    out.reserve(estimate);
+    for (qsizetype i = 0; i < count; ++i) {
+        out += QStringView(lineAt(i));
+        out += u"\r\n";
+    }
+    return out;
+}
 
 template <typename TOnItem>
 void ForEachCommaItem(QStringView text, QString &scratch, TOnItem &&onItem)
@@ -63,7 +116,7 @@ void ForEachCommaItem(QStringView text, QString &scratch, TOnItem &&onItem)
                 if (p < end)
                     ++p;
             } else {
-                scratch.clear();
+                scratch.resize(0);   // keeps its capacity for the next item, unlike clear()
                 for (;;) {
                     scratch.append(start, p - start);
                     if (p >= end)

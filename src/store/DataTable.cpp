@@ -1,5 +1,5 @@
 #include "DataTable.h"
-#include "DataTableStore.h"
+#include "ValueStore.h"
 
 #include "CommaList.h"
 #include "MemoryField.h"
@@ -76,7 +76,7 @@ int TDataTable::AddColumn(const TDataColumn &column)
     if (Active())
         throw TStoreError(u"Cannot add column %1 to an open dataset"_s.arg(column.Name));
     FColumns.push_back(column);
-    FStores.push_back(std::make_unique<TColumnStore>());
+    FStores.push_back(std::make_unique<TValueStore>());
     RebuildNameIndex();
     emit ColumnsChanged();
     return int(FColumns.size()) - 1;
@@ -599,7 +599,7 @@ bool TDataTable::CellIsNull(int viewRow, int column) const
 
 bool TDataTable::Less(int a, int b, int column) const
 {
-    const TColumnStore &store = *FStores[size_t(column)];
+    const TValueStore &store = *FStores[size_t(column)];
     const bool nullA = store.IsNull(a);
     const bool nullB = store.IsNull(b);
     if (nullA || nullB)

@@ -29,6 +29,7 @@ struct TDataColumn
 enum class TDataTableState { Inactive, Browse, Edit, Insert };
 
 class TDataTable;
+class TValueStore;
 
 // One column of the current row, in the style the rest of the program reads tables:
 // table.FieldByName(u"NO").SetAsString(...).
@@ -160,7 +161,6 @@ signals:
     void RowChanged(int viewRow);
 
 private:
-    class TColumnStore;
     struct TBufferCell
     {
         bool Null = true;
@@ -185,7 +185,7 @@ private:
     void AnnounceReset();
 
     std::vector<TDataColumn> FColumns;
-    std::vector<std::unique_ptr<TColumnStore>> FStores;
+    std::vector<std::unique_ptr<TValueStore>> FStores;
     QHash<QString, int> FNameIndex;
     TDataTableState FState = TDataTableState::Inactive;
     int FRowCount = 0;

@@ -3,7 +3,7 @@
 // (0xFFFFFFFF for no value) and the bytes: UTF-8 for text, as they are for blobs. All
 // numbers are little-endian.
 #include "DataTable.h"
-#include "DataTableStore.h"
+#include "ValueStore.h"
 
 #include "SafeFile.h"
 #include "StoreError.h"

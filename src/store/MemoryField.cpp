@@ -140,7 +140,7 @@ bool TMField::SingleQuoted() const
 
 void TMField::CheckPosition(int index) const
 {
-    if (index < 0 || index >= FValues.size())
+    if (index < 0 || index >= FValues.Count())
         throw EIndexOutBands();
 }
 
@@ -156,13 +156,12 @@ void TMField::CheckNotBlob() const
         throw EBlobError();
 }
 
-const QString &TMField::RawValueAt(int index) const
+QString TMField::RawValueAt(int index) const
 {
-    CheckPosition(index);
-    return FValues.at(index);
+    return ValueAt(index).toString();
 }
 
-const QString &TMField::RawValue() const
+QString TMField::RawValue() const
 {
     return RawValueAt(FCurPos);
 }
@@ -170,14 +169,14 @@ const QString &TMField::RawValue() const
 void TMField::SetRawValue(const QString &value)
 {
     CheckPosition(FCurPos);
-    FValues[FCurPos] = value;
+    FValues.SetText(FCurPos, value);
 }
 
 QString TMField::AsString() const
 {
-    if (FValues.isEmpty() && FCurPos == 0)
+    if (FValues.Count() == 0 && FCurPos == 0)
         return QString();
-    QString value = TrimText(RawValue());
+    QString value = TrimText(ValueAt(FCurPos));
     if (SingleQuoted() && value.size() >= 2 && value.startsWith(u'\'') && value.endsWith(u'\'')) {
         value = value.mid(1, value.size() - 2);
         value.replace(u"''"_s, u"'"_s);
@@ -192,9 +191,9 @@ void TMField::StoreText(const QString &text)
     if (SingleQuoted()) {
         QString quoted = text;
         quoted.replace(u"'"_s, u"''"_s);
-        FValues[FCurPos] = u'\'' + quoted + u'\'';
+        FValues.SetText(FCurPos, QString(u'\'' + quoted + u'\''));
     } else {
-        FValues[FCurPos] = text;
+        FValues.SetText(FCurPos, text);
     }
 }
 
@@ -305,57 +304,62 @@ bool TMField::IsNull() const
     case TMFieldType::mftWideString:
         return false;
     default:
-        return RawValue().isEmpty();
+        return ValueAt(FCurPos).isEmpty();
     }
 }
 
 int TMField::IndexOf(const QString &value) const
 {
-    for (int i = 0; i < FValues.size(); ++i)
-        if (FValues.at(i).compare(value, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < FValues.Count(); ++i)
+        if (ValueAt(i).compare(value, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
 QString TMField::CommaText() const
 {
-    return WriteCommaList(FValues);
+    return WriteCommaItems(FValues.Count(), [this](qsizetype i) { return ValueAt(int(i)); });
+}
+
+void TMField::AppendCommaText(QString &out) const
+{
+    AppendCommaItems(out, FValues.Count(), [this](qsizetype i) { return ValueAt(int(i)); });
 }
 
 void TMField::SetCommaText(const QString &text)
 {
-    if (DataType == TMFieldType::mftBlob)
-        FBlobs.clear();
-    FValues = ReadCommaList(text);
+    Clear();
+    QString scratch;
+    ForEachCommaItem(text, scratch, [this](QStringView value) { FValues.AppendText(value); });
 }
 
 QString TMField::Text() const
 {
-    return JoinLines(FValues);
+    return JoinLineItems(FValues.Count(), [this](qsizetype i) { return ValueAt(int(i)); });
 }
 
 void TMField::SetText(const QString &text)
 {
-    if (DataType == TMFieldType::mftBlob)
-        FBlobs.clear();
-    FValues = SplitLines(text);
+    Clear();
+    for (const QString &line : SplitLines(text))
+        FValues.AppendText(line);
 }
 
 void TMField::Clear()
 {
     FBlobs.clear();
-    FValues.clear();
+    FValues.Clear();
 }
 
-void TMField::ReleaseBlob(const QString &token)
+void TMField::ReleaseBlob(QStringView token)
 {
     if (!token.isEmpty())
-        FBlobs.remove(token);
+        FBlobs.remove(token.toString());
 }
 
 QByteArray TMField::BlobBytesAt(int index) const
 {
-    return FBlobs.value(RawValueAt(index));
+    return FBlobs.value(ValueAt(index).toString());
 }
 
 QByteArray TMField::BlobBytes() const
@@ -367,14 +371,20 @@ void TMField::SetBlobBytesAt(int index, const QByteArray &bytes)
 {
     CheckBlob();
     CheckPosition(index);
-    ReleaseBlob(FValues.at(index));
     if (bytes.isEmpty()) {
-        FValues[index].clear();
+        ReleaseBlob(ValueAt(index));
+        FValues.SetText(index, {});
         return;
     }
+    BindBlob(index, bytes);
+}
+
+void TMField::BindBlob(int index, const QByteArray &bytes)
+{
+    ReleaseBlob(ValueAt(index));
     const QString token = NewBlobToken();
     FBlobs.insert(token, bytes);
-    FValues[index] = token;
+    FValues.SetText(index, token);
 }
 
 void TMField::SetBlobBytes(const QByteArray &bytes)
@@ -386,11 +396,7 @@ bool TMField::BlobLoadFromFile(const QString &fileName)
 {
     CheckBlob();
     CheckPosition(FCurPos);
-    const QByteArray bytes = ReadWholeFile(fileName);
-    const QString token = NewBlobToken();
-    ReleaseBlob(FValues.at(FCurPos));
-    FBlobs.insert(token, bytes);
-    FValues[FCurPos] = token;
+    BindBlob(FCurPos, ReadWholeFile(fileName));
     return true;
 }
 
@@ -400,11 +406,7 @@ bool TMField::BlobLoadFromStream(QIODevice &stream)
     CheckPosition(FCurPos);
     if (!stream.isSequential())
         stream.seek(0);
-    const QByteArray bytes = stream.readAll();
-    const QString token = NewBlobToken();
-    ReleaseBlob(FValues.at(FCurPos));
-    FBlobs.insert(token, bytes);
-    FValues[FCurPos] = token;
+    BindBlob(FCurPos, stream.readAll());
     return true;
 }
 

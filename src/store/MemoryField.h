@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "ValueStore.h"
+
 #include <memory>
 #include <vector>
 
@@ -65,13 +67,14 @@ public:
     bool IsNull() const;
 
     // The value at the position exactly as stored.
-    const QString &RawValue() const;
-    const QString &RawValueAt(int index) const;
+    QString RawValue() const;
+    QString RawValueAt(int index) const;
     void SetRawValue(const QString &value);
-    int ValueCount() const { return int(FValues.size()); }
+    int ValueCount() const { return FValues.Count(); }
 
     int IndexOf(const QString &value) const;
     QString CommaText() const;
+    void AppendCommaText(QString &out) const;
     void SetCommaText(const QString &text);
     QString GetCommaTextEx() const { return CommaText(); }
     QString Text() const;
@@ -98,10 +101,17 @@ private:
     void CheckBlob() const;
     void CheckNotBlob() const;
     void StoreText(const QString &text);
-    void ReleaseBlob(const QString &token);
+    void ReleaseBlob(QStringView token);
+    void BindBlob(int index, const QByteArray &bytes);
+    // The value at a record as stored, valid until the field changes.
+    QStringView ValueAt(int index) const
+    {
+        CheckPosition(index);
+        return FValues.Text(index);
+    }
 
     TMFields *FParentFields = nullptr;
-    QStringList FValues;
+    TValueStore FValues;
     // A fresh field stands on position 0, where reading a field without values gives the
     // empty text; cleared tables go to -1.
     int FCurPos = 0;

@@ -58,8 +58,8 @@ void TPelMemoryDataSet::Append()
 {
     for (int i = 0; i < FFields.Count(); ++i) {
         TMField *field = FFields.GetField(i);
-        field->FValues.append(QString());
-        field->FCurPos = int(field->FValues.size()) - 1;
+        field->FValues.AppendText({});
+        field->FCurPos = field->FValues.Count() - 1;
     }
     FBof = false;
     FEof = false;
@@ -69,14 +69,14 @@ void TPelMemoryDataSet::Insert()
 {
     for (int i = 0; i < FFields.Count(); ++i) {
         TMField *field = FFields.GetField(i);
-        if (field->FValues.isEmpty()) {
-            field->FValues.append(QString());
+        if (field->FValues.Count() == 0) {
+            field->FValues.AppendText({});
             field->FCurPos = 0;
             continue;
         }
-        if (field->FCurPos < 0 || field->FCurPos > field->FValues.size())
+        if (field->FCurPos < 0 || field->FCurPos > field->FValues.Count())
             RaiseListIndexError(field->FCurPos);
-        field->FValues.insert(field->FCurPos, QString());
+        field->FValues.InsertText(field->FCurPos, {});
     }
     FBof = false;
     FEof = false;
@@ -94,14 +94,14 @@ void TPelMemoryDataSet::Delete()
         return;
     for (int i = 0; i < FFields.Count(); ++i) {
         TMField *field = FFields.GetField(i);
-        if (field->FCurPos < 0 || field->FCurPos >= field->FValues.size())
+        if (field->FCurPos < 0 || field->FCurPos >= field->FValues.Count())
             RaiseListIndexError(field->FCurPos);
         if (field->DataType == TMFieldType::mftBlob)
-            field->ReleaseBlob(field->FValues.at(field->FCurPos));
-        field->FValues.removeAt(field->FCurPos);
-        if (field->FValues.isEmpty())
+            field->ReleaseBlob(field->ValueAt(field->FCurPos));
+        field->FValues.Erase(field->FCurPos);
+        if (field->FValues.Count() == 0)
             field->FCurPos = -1;
-        else if (field->FCurPos >= field->FValues.size())
+        else if (field->FCurPos >= field->FValues.Count())
             --field->FCurPos;
     }
     const int pos = CurRecordPos();
@@ -182,7 +182,7 @@ int TPelMemoryDataSet::CurRecordPos() const
 int TPelMemoryDataSet::RecordCount() const
 {
     const TMField *field = FFields.GetField(0);
-    return field ? int(field->FValues.size()) : -1;
+    return field ? field->FValues.Count() : -1;
 }
 
 TMFields *TPelMemoryDataSet::Items(int index)
@@ -198,14 +198,21 @@ QString TPelMemoryDataSet::Records(int index, const QString &fieldName) const
 
 QString TPelMemoryDataSet::CommaTextEx() const
 {
-    QStringList parts;
-    parts.reserve(FFields.Count() * 2);
+    // Names and value lists alternate. Each value list is written into one buffer used for
+    // every field and quoted from there, so a large table is not held twice over.
+    QString out;
+    QString values;
     for (int i = 0; i < FFields.Count(); ++i) {
         const TMField *field = FFields.GetField(i);
-        parts.append(field->FieldName);
-        parts.append(WriteCommaList(field->FValues));
+        if (i > 0)
+            out += u',';
+        AppendCommaItem(out, field->FieldName);
+        out += u',';
+        values.resize(0);
+        field->AppendCommaText(values);
+        AppendCommaItem(out, values);
     }
-    return WriteCommaList(parts);
+    return out;
 }
 
 QString TPelMemoryDataSet::CommaText() const
@@ -236,7 +243,7 @@ void TPelMemoryDataSet::SetCommaText(const QString &text)
         }
         haveName = false;
         TMField *field = FFields.Add(name, TMFieldType::mftString);
-        ForEachCommaItem(item, innerScratch, [field](QStringView value) { field->FValues.append(value.toString()); });
+        ForEachCommaItem(item, innerScratch, [field](QStringView value) { field->FValues.AppendText(value); });
     });
     First();
 }

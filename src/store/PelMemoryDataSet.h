@@ -6,9 +6,12 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
+
 #include "TextCodec.h"
 
 class QIODevice;
+class TByteSource;
 class TDataTable;
 
 // The system's own small table: named fields of text values, one current record, a text
@@ -98,8 +101,13 @@ public:
     void CopyToOneRecord(TDataTable &targetCds) const;
 
 private:
-    QByteArray TextBlock() const;
-    void ApplyTextBlock(const QByteArray &bytes);
+    // Appends the text block to out; spill (when given) takes out's bytes after each piece.
+    void AppendTextBlock(QByteArray &out, const std::function<void(QByteArray &)> &spill = {}) const;
+    void AppendScriptAndBlobs(QByteArray &out) const;
+    void WriteStoredForm(QIODevice &device, const QString &target) const;
+    void ApplyTextBlock(TByteSource &source, TTextEncoding encoding);
+    void LoadFromDevice(QIODevice &device, const QString &source);
+    void ReadScriptAndBlobs(const QByteArray &bytes, const QString &source, qint64 base);
     void AppendRowFromDataSet(const TDataTable &table, int row, bool byName);
 
     TMFields FFields;

@@ -6,10 +6,15 @@
 #include "SafeFile.h"
 #include "StoreError.h"
 #include "TextCodec.h"
+#include "TextPieces.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QIODevice>
+#include <QSaveFile>
 #include <QtEndian>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -44,54 +49,57 @@ void AppendNameSlot(QByteArray &out, const QString &name)
     out.append(QByteArray(NameBytes - bytes.size(), '\0'));
 }
 
-// Reads the stored form from memory with every length checked against what is really
-// there, so a damaged length never allocates more than the input holds.
+[[noreturn]] void RaiseShortInput(const QString &source, qint64 at, const char *what, qint64 count, qint64 left)
+{
+    throw EReadError(u"Stream read error: %1, byte %2: %3 needs %4 bytes, %5 left"_s.arg(source).arg(at)
+                         .arg(QLatin1StringView(what)).arg(count).arg(left));
+}
+
+// Reads the part of a stored form after the text block from memory, with every length
+// checked against what is really there, so a damaged length never allocates more than
+// the input holds. Positions in messages count from the start of the stored form.
 class TStoredReader
 {
 public:
-    TStoredReader(const QByteArray &bytes, const QString &source) : FBytes(bytes), FSource(source) {}
+    TStoredReader(const QByteArray &bytes, const QString &source, qint64 base)
+        : FBytes(bytes), FSource(source), FBase(base) {}
 
     bool AtEnd() const { return FPos >= FBytes.size(); }
 
-    QByteArray Take(qint64 count, const char *what)
+    // A view into the input, valid as long as the input is.
+    QByteArrayView Take(qint64 count, const char *what)
     {
         if (count < 0 || count > FBytes.size() - FPos)
-            Fail(what, count);
-        const QByteArray part = FBytes.mid(FPos, qsizetype(count));
+            RaiseShortInput(FSource, Position(), what, count, FBytes.size() - FPos);
+        const QByteArrayView part = QByteArrayView(FBytes).sliced(FPos, qsizetype(count));
         FPos += qsizetype(count);
         return part;
     }
 
     quint32 TakeUInt32(const char *what)
     {
-        const QByteArray bytes = Take(4, what);
-        return qFromLittleEndian<quint32>(bytes.constData());
+        return qFromLittleEndian<quint32>(Take(4, what).data());
     }
 
     QString TakeNameSlot(const char *what)
     {
-        const QByteArray slot = Take(1 + NameBytes, what);
+        const QByteArrayView slot = Take(1 + NameBytes, what);
         const int length = quint8(slot.at(0));
         if (length > NameBytes)
             throw EReadError(u"Stream read error: %1, byte %2: %3 name length %4 is above %5"_s
-                                 .arg(FSource).arg(FPos - slot.size()).arg(QLatin1StringView(what))
+                                 .arg(FSource).arg(Position() - slot.size()).arg(QLatin1StringView(what))
                                  .arg(length).arg(NameBytes));
-        return FromAnsi(slot.mid(1, length));
+        QString name;
+        AppendDecoded(name, slot.sliced(1, length), TTextEncoding::Ansi);
+        return name;
     }
 
-    qsizetype Position() const { return FPos; }
-    const QString &Source() const { return FSource; }
+    qint64 Position() const { return FBase + FPos; }
 
 private:
-    [[noreturn]] void Fail(const char *what, qint64 count) const
-    {
-        throw EReadError(u"Stream read error: %1, byte %2: %3 needs %4 bytes, %5 left"_s
-                             .arg(FSource).arg(FPos).arg(QLatin1StringView(what)).arg(count)
-                             .arg(FBytes.size() - FPos));
-    }
-
     const QByteArray &FBytes;
     QString FSource;
+    qint64 FBase = 0;
     qsizetype FPos = 0;
 };
 
@@ -99,32 +107,10 @@ private:
 
 namespace {
 
-bool IsLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n' || c.unicode() == 0;
-}
-
-// The next line of text from pos, as the line splitter cuts them; pos moves past its break.
-QStringView NextLine(QStringView text, qsizetype &pos)
-{
-    const qsizetype start = pos;
-    const qsizetype size = text.size();
-    while (pos < size && !IsLineBreak(text[pos]))
-        ++pos;
-    const QStringView line = text.mid(start, pos - start);
-    if (pos < size) {
-        if (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n')
-            pos += 2;
-        else
-            ++pos;
-    }
-    return line;
-}
-
 // The comma list of the lines of value, into out (emptied first).
 void WriteLinesAsCommaList(QString &out, QStringView value)
 {
-    out.clear();
+    out.resize(0);
     qsizetype pos = 0;
     bool first = true;
     int count = 0;
@@ -142,17 +128,24 @@ void WriteLinesAsCommaList(QString &out, QStringView value)
 
 } // namespace
 
-QByteArray TPelMemoryDataSet::TextBlock() const
+void TPelMemoryDataSet::AppendTextBlock(QByteArray &out, const std::function<void(QByteArray &)> &spill) const
 {
     const int count = RecordCount();
     const int fieldCount = FFields.Count();
-    qsizetype estimate = 64;
+    qsizetype estimate = 64 + qsizetype(count) * fieldCount * 4;
     for (int i = 0; i < fieldCount; ++i)
-        for (const QString &value : FFields.GetField(i)->FValues)
-            estimate += value.size() + 4;
+        estimate += FFields.GetField(i)->FValues.LiveBytes() / 2;
+    out.reserve(out.size() + qMin(estimate + estimate / 2, 2 * TextPieceSize));
+    out += EncodingMark(FStoredEncoding);
 
     QString text;
-    text.reserve(estimate + estimate / 8);
+    text.reserve(TextPieceSize + TextPieceSize / 4);
+    auto flush = [&] {
+        AppendEncoded(out, text, FStoredEncoding);
+        text.resize(0);
+        if (spill)
+            spill(out);
+    };
     for (int i = 0; i < fieldCount; ++i) {
         const TMField *field = FFields.GetField(i);
         if (i > 0)
@@ -165,7 +158,7 @@ QByteArray TPelMemoryDataSet::TextBlock() const
 
     // Each record line is the comma list of its fields' items, each item the comma list of
     // the lines of the value as AsString reads it. Written straight into the text, without
-    // moving the table's position.
+    // moving the table's position, and encoded a piece at a time.
     QString item;
     QString unquoted;
     for (int r = 0; r < count; ++r) {
@@ -190,7 +183,7 @@ QByteArray TPelMemoryDataSet::TextBlock() const
                 positioned->FCurPos = saved;
                 value = unquoted;
             } else {
-                value = TrimmedView(field->RawValueAt(r));
+                value = TrimmedView(field->ValueAt(r));
             }
             WriteLinesAsCommaList(item, value);
             if (fieldCount == 1 && item.isEmpty())
@@ -199,20 +192,20 @@ QByteArray TPelMemoryDataSet::TextBlock() const
                 AppendCommaItem(text, item);
         }
         text += u"\r\n";
+        if (text.size() >= TextPieceSize)
+            flush();
     }
-    return EncodeText(text, FStoredEncoding);
+    flush();
 }
 
-void TPelMemoryDataSet::ApplyTextBlock(const QByteArray &bytes)
+void TPelMemoryDataSet::ApplyTextBlock(TByteSource &source, TTextEncoding encoding)
 {
-    const TDecodedText decoded = DecodeText(bytes);
-    FStoredEncoding = decoded.Encoding;
-    const QStringView text(decoded.Text);
-    qsizetype pos = 0;
+    FStoredEncoding = encoding;
+    TLineReader lines(source, encoding);
 
     QStringList headerParts;
-    if (pos < text.size()) {
-        QString header = TrimText(NextLine(text, pos));
+    if (!lines.AtEnd()) {
+        QString header = TrimText(lines.Next());
         header.replace(FieldSeparator, u'\n');
         headerParts = SplitLines(header);
     }
@@ -224,27 +217,20 @@ void TPelMemoryDataSet::ApplyTextBlock(const QByteArray &bytes)
     FEof = true;
 
     const int fieldCount = FFields.Count();
-    std::vector<QStringList *> values;
+    std::vector<TValueStore *> values;
     for (int i = 0; i < fieldCount; ++i)
         values.push_back(&FFields.GetField(i)->FValues);
-    const qsizetype expected = text.count(u'\n');
-    for (QStringList *list : values)
-        list->reserve(expected);
 
     QString outerScratch;
     QString innerScratch;
     QString joined;
-    while (pos < text.size()) {
-        const QStringView line = NextLine(text, pos);
-        for (QStringList *list : values)
-            list->append(QString());
+    while (!lines.AtEnd()) {
+        const QStringView line = lines.Next();
         int index = 0;
         ForEachCommaItem(line, outerScratch, [&](QStringView item) {
-            if (index >= fieldCount) {
-                ++index;
+            if (index >= fieldCount)
                 return;   // items past the fields are dropped
-            }
-            QString &target = values[size_t(index++)]->last();
+            TValueStore &target = *values[size_t(index++)];
             bool plain = true;
             for (QChar c : item)
                 if (c.unicode() <= 0x20 || c == u'"' || c == u',') {
@@ -252,20 +238,22 @@ void TPelMemoryDataSet::ApplyTextBlock(const QByteArray &bytes)
                     break;
                 }
             if (plain) {
-                target = item.toString();
+                target.AppendText(item);
                 return;
             }
             // The item's own items are the value's lines.
-            joined.clear();
+            joined.resize(0);
             ForEachCommaItem(item, innerScratch, [&joined](QStringView part) {
                 joined += part;
                 joined += u"\r\n";
             });
-            target = TrimmedView(joined).toString();
+            target.AppendText(TrimmedView(joined));
         });
+        for (; index < fieldCount; ++index)
+            values[size_t(index)]->AppendText({});
     }
     for (int i = 0; i < fieldCount; ++i)
-        FFields.GetField(i)->FCurPos = FFields.GetField(i)->FValues.isEmpty() ? 0 : int(FFields.GetField(i)->FValues.size()) - 1;
+        FFields.GetField(i)->FCurPos = qMax(FFields.GetField(i)->FValues.Count() - 1, 0);
     if (fieldCount > 0 && RecordCount() > 0) {
         FBof = false;
         FEof = false;
@@ -276,23 +264,14 @@ void TPelMemoryDataSet::ApplyTextBlock(const QByteArray &bytes)
         TMField *field = FFields.GetField(i);
         if (field->DataType == TMFieldType::mftBlob) {
             field->FBlobs.clear();
-            for (QString &value : field->FValues)
-                value.clear();
+            for (int r = 0; r < field->FValues.Count(); ++r)
+                field->FValues.SetText(r, {});
         }
     }
 }
 
-QByteArray TPelMemoryDataSet::StoredForm()
+void TPelMemoryDataSet::AppendScriptAndBlobs(QByteArray &out) const
 {
-    const QByteArray text = TextBlock();
-    if (!NeedProcessBlob)
-        return text;
-
-    QByteArray out;
-    out.reserve(text.size() + 4 + ScriptHeaderSize);
-    AppendUInt32(out, quint32(text.size()));
-    out += text;
-
     QByteArray script;
     const bool withScript = NeedSQLScript && FScriptLines;
     if (withScript)
@@ -305,8 +284,8 @@ QByteArray TPelMemoryDataSet::StoredForm()
         const TMField *field = FFields.GetField(i);
         if (field->DataType != TMFieldType::mftBlob)
             continue;
-        for (int r = 0; r < field->FValues.size(); ++r) {
-            const QByteArray bytes = field->FBlobs.value(field->FValues.at(r));
+        for (int r = 0; r < field->FValues.Count(); ++r) {
+            const QByteArray bytes = field->BlobBytesAt(r);
             if (bytes.isEmpty())
                 continue;
             AppendNameSlot(out, field->FieldName);
@@ -315,26 +294,77 @@ QByteArray TPelMemoryDataSet::StoredForm()
             out += bytes;
         }
     }
-    return out;
 }
 
-void TPelMemoryDataSet::LoadStoredForm(const QByteArray &bytes, const QString &source)
+void TPelMemoryDataSet::WriteStoredForm(QIODevice &device, const QString &target) const
 {
+    auto spill = [&](QByteArray &bytes) {
+        if (device.write(bytes) != bytes.size())
+            throw TFileError(target, device.errorString());
+        bytes.resize(0);
+    };
+    QByteArray out;
     if (!NeedProcessBlob) {
-        ApplyTextBlock(bytes);
-        First();
+        AppendTextBlock(out, spill);
         return;
     }
-    TStoredReader reader(bytes, source);
-    const quint32 length = reader.TakeUInt32("text block length");
-    // Everything up to here has only been read: a text block that is not all there leaves
-    // the table as it was.
-    ApplyTextBlock(reader.Take(length, "text block"));
+    // The text block goes out a piece at a time; its length is written over the place
+    // kept for it once it is known.
+    const qint64 start = device.pos();
+    AppendUInt32(out, 0);
+    AppendTextBlock(out, spill);
+    const qint64 length = device.pos() - start - 4;
+    if (length > qint64(std::numeric_limits<quint32>::max()))
+        throw TStoreError(u"The table is too large for its stored form (%1 bytes of text)"_s.arg(length));
+    AppendUInt32(out, quint32(length));
+    if (!device.seek(start))
+        throw TFileError(target, device.errorString());
+    spill(out);
+    if (!device.seek(start + 4 + length))
+        throw TFileError(target, device.errorString());
+    AppendScriptAndBlobs(out);
+    spill(out);
+}
 
+QByteArray TPelMemoryDataSet::StoredForm()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    WriteStoredForm(buffer, u"data"_s);
+    return buffer.data();
+}
+
+void TPelMemoryDataSet::LoadFromDevice(QIODevice &device, const QString &source)
+{
+    const qint64 total = device.size() - device.pos();
+    qint64 length = total;
+    if (NeedProcessBlob) {
+        char bytes[4];
+        if (total < 4 || device.read(bytes, 4) != 4)
+            RaiseShortInput(source, 0, "text block length", 4, qMax<qint64>(total, 0));
+        length = qFromLittleEndian<quint32>(bytes);
+        // Everything up to here has only been read: a text block that is not all there
+        // leaves the table as it was.
+        if (length > total - 4)
+            RaiseShortInput(source, 4, "text block", length, total - 4);
+    }
+    qsizetype markSize = 0;
+    const TTextEncoding encoding = DetectEncoding(device.peek(qMin<qint64>(length, 3)), &markSize);
+    device.skip(markSize);
+    TDeviceSource text(device, length - markSize, source);
+    ApplyTextBlock(text, encoding);
+    if (NeedProcessBlob)
+        ReadScriptAndBlobs(device.readAll(), source, 4 + length);
+    First();
+}
+
+void TPelMemoryDataSet::ReadScriptAndBlobs(const QByteArray &bytes, const QString &source, qint64 base)
+{
+    TStoredReader reader(bytes, source, base);
     TableName = reader.TakeNameSlot("table name");
     const quint32 scriptLength = reader.TakeUInt32("script length");
     if (scriptLength > 0) {
-        const QByteArray script = reader.Take(scriptLength, "script");
+        const QByteArray script = reader.Take(scriptLength, "script").toByteArray();
         ScriptLines() = SplitLines(DecodeText(script).Text);
     }
 
@@ -344,27 +374,44 @@ void TPelMemoryDataSet::LoadStoredForm(const QByteArray &bytes, const QString &s
         const quint32 count = reader.TakeUInt32("blob byte count");
         if (count == 0)
             continue;
-        const QByteArray blob = reader.Take(count, "blob bytes");
+        const QByteArray blob = reader.Take(count, "blob bytes").toByteArray();
         TMField *field = FFields.FindField(fieldName);
         if (!field || field->DataType != TMFieldType::mftBlob)
             throw EReadError(u"Stream read error: %1, byte %2: blob for unknown field [%3]"_s
                                  .arg(source).arg(reader.Position()).arg(fieldName));
-        if (record >= quint32(field->FValues.size()))
+        if (record >= quint32(field->FValues.Count()))
             throw EReadError(u"Stream read error: %1, byte %2: blob for record %3 of %4"_s
-                                 .arg(source).arg(reader.Position()).arg(record).arg(field->FValues.size()));
+                                 .arg(source).arg(reader.Position()).arg(record).arg(field->FValues.Count()));
         field->SetBlobBytesAt(int(record), blob);
     }
-    First();
+}
+
+void TPelMemoryDataSet::LoadStoredForm(const QByteArray &bytes, const QString &source)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    LoadFromDevice(buffer, source);
 }
 
 void TPelMemoryDataSet::SaveToFile(const QString &fileName)
 {
-    WriteFileAtomically(fileName, StoredForm());
+    // A new file replaces the old one only once it is whole: a failure at any point leaves
+    // the old file as it was.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw TFileError(fileName, file.errorString());
+    WriteStoredForm(file, fileName);
+    if (!file.commit())
+        throw TFileError(fileName, file.errorString());
 }
 
 void TPelMemoryDataSet::LoadFromFile(const QString &fileName)
 {
-    LoadStoredForm(ReadWholeFile(fileName), fileName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TFileError(fileName, file.errorString());
+    LoadFromDevice(file, fileName);
 }
 
 void TPelMemoryDataSet::SaveToStream(QIODevice &stream)
@@ -376,8 +423,10 @@ void TPelMemoryDataSet::SaveToStream(QIODevice &stream)
 
 void TPelMemoryDataSet::LoadFromStream(QIODevice &stream)
 {
-    const QByteArray bytes = stream.readAll();
-    LoadStoredForm(bytes, u"stream"_s);
+    if (stream.isSequential())
+        LoadStoredForm(stream.readAll(), u"stream"_s);
+    else
+        LoadFromDevice(stream, u"stream"_s);
 }
 
 QByteArray TPelMemoryDataSet::Data()

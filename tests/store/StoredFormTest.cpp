@@ -151,6 +151,52 @@ TEST(StoredForm, RoundTripsInEveryEncodingKeepingTheMark)
     EXPECT_EQ(TPelMemoryDataSet().StoredEncoding(), TTextEncoding::Ansi);
 }
 
+TEST(StoredForm, LargeTableIsTheWholeTextInEveryEncoding)
+{
+    // Large enough that the text block is written and read in several pieces in every encoding.
+    constexpr int Records = 20000;
+    auto value = [](int record, int field) {
+        QString text = u"第%1行 😀 \"q\", 字段%2"_s.arg(record).arg(field);
+        if ((record + field) % 7 == 0)
+            text += u"\r\nsecond line ü"_s;
+        return text;
+    };
+    TPelMemoryDataSet written;
+    QStringList lines = {QStringList({u"A"_s, u"mftString"_s, u"B"_s, u"mftString"_s, u"C"_s, u"mftString"_s}).join(QChar(2))};
+    for (const QString &name : {u"A"_s, u"B"_s, u"C"_s})
+        written.Fields()->Add(name, TMFieldType::mftString);
+    for (int r = 0; r < Records; ++r) {
+        written.Append();
+        QStringList items;
+        for (int f = 0; f < 3; ++f) {
+            written.Fields()->GetField(f)->SetAsString(value(r, f));
+            items.append(WriteCommaList(SplitLines(value(r, f))));
+        }
+        lines.append(WriteCommaList(items));
+    }
+    const QString wholeText = JoinLines(lines);
+
+    for (TTextEncoding encoding : {TTextEncoding::Ansi, TTextEncoding::Utf8Bom, TTextEncoding::Utf16LeBom,
+                                   TTextEncoding::Utf16BeBom}) {
+        SCOPED_TRACE(int(encoding));
+        written.SetStoredEncoding(encoding);
+        const QByteArray bytes = written.Data();
+        const QByteArray text = bytes.mid(4, qFromLittleEndian<quint32>(bytes.constData()));
+        ASSERT_GT(text.size(), 2 << 20);
+        EXPECT_TRUE(text == EncodeText(wholeText, encoding));
+
+        TPelMemoryDataSet back;
+        back.SetData(bytes);
+        ASSERT_EQ(back.RecordCount(), Records);
+        for (int r : {0, 1, 6, Records / 2, Records - 1}) {
+            back.Go(r);
+            for (int f = 0; f < 3; ++f)
+                EXPECT_EQ(back.Fields()->GetField(f)->AsString(), value(r, f)) << r << ' ' << f;
+        }
+        EXPECT_TRUE(back.Data() == bytes);
+    }
+}
+
 TEST(StoredForm, ScriptBlockAndTableName)
 {
     TPelMemoryDataSet table;

@@ -1,9 +1,10 @@
 #pragma once
 
-// The column store behind TDataTable; only the table's own files include it.
-#include "DataTable.h"
-
+// Column-wise value storage shared by the record table and the result table: a value is a
+// run of bytes in a chunk, so a table of a million cells costs a few hundred allocations
+// instead of a million, and freeing it costs as few.
 #include <QByteArrayView>
+#include <QStringView>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,42 +45,62 @@ inline TChunk NewChunk(size_t size, bool huge)
     return TChunk(static_cast<char *>(memory));
 }
 
-// Values of one column in chunks that never move once written; a value replaced by an
-// edit leaves its old bytes behind until the garbage outweighs the live data.
-class TDataTable::TColumnStore
+// The values of one column in chunks that never move once written. A value replaced by a
+// longer one leaves its old bytes behind; once the garbage outweighs the live bytes the
+// column is rewritten, so edits cost amortised constant time and bounded memory.
+class TValueStore
 {
 public:
-    // Chunks grow from 16 KiB to 2 MiB, so a table of a few rows stays small.
-    static constexpr qsizetype FirstChunkSize = qsizetype(16) << 10;
+    // Chunks grow from 1 KiB to 2 MiB, so the many small tables stay small.
+    static constexpr qsizetype FirstChunkSize = qsizetype(1) << 10;
     static constexpr qsizetype ChunkSize = qsizetype(2) << 20;
+    static constexpr qint64 CompactFloor = qint64(64) << 10;
     static constexpr quint32 NullLength = 0xFFFFFFFFu;
+
+    int Count() const { return int(FRefs.size()); }
 
     void Append(bool null, const char *data, qsizetype size)
     {
         FRefs.push_back(0);
         FLengths.push_back(NullLength);
         if (!null)
-            Set(int(FRefs.size()) - 1, false, data, size);
+            Set(Count() - 1, false, data, size);
+    }
+
+    void Insert(int row, bool null, const char *data, qsizetype size)
+    {
+        FRefs.insert(FRefs.begin() + row, 0);
+        FLengths.insert(FLengths.begin() + row, NullLength);
+        if (!null)
+            Set(row, false, data, size);
     }
 
     void Set(int row, bool null, const char *data, qsizetype size)
     {
-        if (FLengths[size_t(row)] != NullLength)
-            FGarbage += FLengths[size_t(row)];
+        const quint32 old = FLengths[size_t(row)];
+        const qsizetype oldSize = old == NullLength ? 0 : qsizetype(old);
+        if (!null && old != NullLength && Padded(size) <= Padded(oldSize) && oldSize > 0) {
+            // Fits where the old value was: no new bytes, only the unused tail is lost.
+            std::memmove(At(FRefs[size_t(row)]), data, size_t(size));
+            FLengths[size_t(row)] = quint32(size);
+            Forget(oldSize - size);
+            return;
+        }
+        Forget(oldSize);
         if (null) {
             FLengths[size_t(row)] = NullLength;
             return;
         }
-        FRefs[size_t(row)] = Store(data, size);
+        FRefs[size_t(row)] = size > 0 ? Store(data, size) : 0;
         FLengths[size_t(row)] = quint32(size);
-        if (FGarbage > 64 * ChunkSize && FGarbage > FLive)
+        if (FGarbage > CompactFloor && FGarbage > FLive)
             Compact();
     }
 
     void Erase(int row)
     {
-        if (FLengths[size_t(row)] != NullLength)
-            FGarbage += FLengths[size_t(row)];
+        const quint32 old = FLengths[size_t(row)];
+        Forget(old == NullLength ? 0 : qsizetype(old));
         FRefs.erase(FRefs.begin() + row);
         FLengths.erase(FLengths.begin() + row);
     }
@@ -91,20 +112,28 @@ public:
         const quint32 length = FLengths[size_t(row)];
         if (length == NullLength || length == 0)
             return {};
-        const quint64 ref = FRefs[size_t(row)];
-        return QByteArrayView(FChunks[size_t(ref >> 32)].get() + (ref & 0xFFFFFFFFu), length);
+        return QByteArrayView(At(FRefs[size_t(row)]), length);
     }
+
+    // A text value as the store holds it: UTF-16 units, two bytes each.
+    QStringView Text(int row) const
+    {
+        const QByteArrayView data = Data(row);
+        return QStringView(reinterpret_cast<const QChar *>(data.data()), data.size() / 2);
+    }
+
+    void AppendText(QStringView text) { Append(false, reinterpret_cast<const char *>(text.data()), text.size() * 2); }
+    void InsertText(int row, QStringView text) { Insert(row, false, reinterpret_cast<const char *>(text.data()), text.size() * 2); }
+    void SetText(int row, QStringView text) { Set(row, false, reinterpret_cast<const char *>(text.data()), text.size() * 2); }
+
+    // Bytes of all live values, for callers that size an output in advance.
+    qint64 LiveBytes() const { return FLive; }
+    // Bytes of all chunks, garbage included.
+    qint64 HeldBytes() const { return FHeld; }
 
     void Clear()
     {
-        FChunks.clear();
-        FRefs.clear();
-        FLengths.clear();
-        FCurrent = -1;
-        FCurrentSize = 0;
-        FUsed = 0;
-        FGarbage = 0;
-        FLive = 0;
+        *this = TValueStore();
     }
 
     void Reserve(size_t rows)
@@ -114,12 +143,23 @@ public:
     }
 
 private:
+    static qsizetype Padded(qsizetype size) { return (size + 1) & ~qsizetype(1); }   // text stays 2-byte aligned
+
+    char *At(quint64 ref) const { return FChunks[size_t(ref >> 32)].get() + (ref & 0xFFFFFFFFu); }
+
+    void Forget(qsizetype size)
+    {
+        FGarbage += size;
+        FLive -= size;
+    }
+
     quint64 Store(const char *data, qsizetype size)
     {
-        const qsizetype padded = (size + 1) & ~qsizetype(1);   // text stays 2-byte aligned
+        const qsizetype padded = Padded(size);
         FLive += size;
         if (padded > ChunkSize / 4) {
             FChunks.push_back(NewChunk(size_t(padded), false));
+            FHeld += padded;
             std::memcpy(FChunks.back().get(), data, size_t(size));
             return quint64(FChunks.size() - 1) << 32;
         }
@@ -128,6 +168,7 @@ private:
             while (FCurrentSize < padded)
                 FCurrentSize *= 2;
             FChunks.push_back(NewChunk(size_t(FCurrentSize), FCurrentSize == ChunkSize));
+            FHeld += FCurrentSize;
             FCurrent = int(FChunks.size()) - 1;
             FUsed = 0;
         }
@@ -139,9 +180,9 @@ private:
 
     void Compact()
     {
-        TColumnStore fresh;
+        TValueStore fresh;
         fresh.Reserve(FRefs.size());
-        for (int row = 0; row < int(FRefs.size()); ++row) {
+        for (int row = 0; row < Count(); ++row) {
             const QByteArrayView data = Data(row);
             fresh.Append(IsNull(row), data.data(), data.size());
         }
@@ -156,5 +197,5 @@ private:
     qsizetype FUsed = 0;
     qint64 FGarbage = 0;
     qint64 FLive = 0;
+    qint64 FHeld = 0;
 };
-
