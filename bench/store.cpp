@@ -13,8 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <random>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -50,6 +51,19 @@ void FillTable(TPelMemoryDataSet &table, int records)
     }
 }
 
+// Each figure is taken twice. "cold:0" repeats the work in one process, as a program that
+// keeps working does (a buffer of more than 32 MiB is still mapped fresh every time). "cold:1"
+// gives every freed page back to the system before each iteration, so every size pays for
+// all the fresh memory it touches, as a program doing the work for the first time does.
+void StartIteration(benchmark::State &state)
+{
+    if (state.range(1) == 0)
+        return;
+    state.PauseTiming();
+    malloc_trim(0);
+    state.ResumeTiming();
+}
+
 qint64 TextBlockBytes(TPelMemoryDataSet &table)
 {
     const QByteArray data = table.Data();
@@ -62,6 +76,7 @@ void BM_CommaTextWrite(benchmark::State &state)
     FillTable(table, int(state.range(0)));
     qint64 chars = 0;
     for (auto _ : state) {
+        StartIteration(state);
         const QString text = table.CommaText();
         chars = text.size();
         benchmark::DoNotOptimize(text.constData());
@@ -76,6 +91,7 @@ void BM_CommaTextRead(benchmark::State &state)
     FillTable(source, int(state.range(0)));
     const QString text = source.CommaText();
     for (auto _ : state) {
+        StartIteration(state);
         TPelMemoryDataSet table;
         table.SetCommaText(text);
         benchmark::DoNotOptimize(table.RecordCount());
@@ -90,8 +106,10 @@ void BM_SaveToFile(benchmark::State &state)
     FillTable(table, int(state.range(0)));
     const qint64 block = TextBlockBytes(table);
     const QString path = dir.filePath(u"EditorData.ini"_s);
-    for (auto _ : state)
+    for (auto _ : state) {
+        StartIteration(state);
         table.SaveToFile(path);
+    }
     state.SetBytesProcessed(state.iterations() * block);
     state.counters["text_block_MB"] = double(block) / 1e6;
 }
@@ -105,6 +123,7 @@ void BM_LoadFromFile(benchmark::State &state)
     const QString path = dir.filePath(u"EditorData.ini"_s);
     source.SaveToFile(path);
     for (auto _ : state) {
+        StartIteration(state);
         TPelMemoryDataSet table;
         table.LoadFromFile(path);
         benchmark::DoNotOptimize(table.RecordCount());
@@ -179,10 +198,18 @@ void BM_ResultTableWalk(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_CommaTextWrite)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CommaTextRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveToFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFromFile)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+void TableSizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->ArgNames({"records", "cold"})
+        ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
+}
+
+BENCHMARK(BM_CommaTextWrite)->Apply(TableSizes);
+BENCHMARK(BM_CommaTextRead)->Apply(TableSizes);
+BENCHMARK(BM_SaveToFile)->Apply(TableSizes);
+BENCHMARK(BM_LoadFromFile)->Apply(TableSizes);
 BENCHMARK(BM_ResultTableFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ResultTableWalk)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

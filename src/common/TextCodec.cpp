@@ -1,13 +1,10 @@
 #include "TextCodec.h"
 
 #include "Gb18030Codec.h"
+#include "LargePages.h"
 
 #include <QStringDecoder>
 #include <QtEndian>
-
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
 
 namespace {
 
@@ -15,24 +12,11 @@ constexpr char Utf8Mark[] = "\xEF\xBB\xBF";
 constexpr char Utf16LeMark[] = "\xFF\xFE";
 constexpr char Utf16BeMark[] = "\xFE\xFF";
 
-// A text block of many megabytes lands in fresh memory, and the first touch of each 4 KiB page
-// costs more than converting the text that fills it (on a virtual machine several times more).
-// Large pages cut those first touches by a factor of 512; it is only advice, and where the
-// system declines it nothing changes.
-void AdviseLargePages(const void *data, qsizetype bytes)
+// Advice for the fresh buffer of a large conversion; see LargePages.h.
+void AdviseLargeBuffer(const void *data, qsizetype bytes)
 {
-#ifdef Q_OS_LINUX
-    constexpr quintptr LargePage = quintptr(2) << 20;
-    if (bytes < qsizetype(4 * LargePage))
-        return;
-    const quintptr begin = (reinterpret_cast<quintptr>(data) + LargePage - 1) & ~(LargePage - 1);
-    const quintptr end = (reinterpret_cast<quintptr>(data) + quintptr(bytes)) & ~(LargePage - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
+    if (bytes >= LargePageWorthwhile)
+        AdviseLargePages(data, bytes);
 }
 
 // The most a conversion can give, so that the buffer is grown once, before converting. The room
@@ -67,7 +51,7 @@ void ReserveRoom(TBuffer &out, qsizetype needed)
     if (needed <= out.capacity())
         return;
     out.reserve(needed);
-    AdviseLargePages(out.constData() + out.size(), (out.capacity() - out.size()) * qsizetype(sizeof(*out.constData())));
+    AdviseLargeBuffer(out.constData() + out.size(), (out.capacity() - out.size()) * qsizetype(sizeof(*out.constData())));
 }
 
 // Makes room for extra more units at the end of out and returns where they start; the caller
@@ -85,7 +69,7 @@ auto *GrowForAppend(TBuffer &out, qsizetype extra)
         const bool fresh = out.capacity() == 0;
         out.reserve(qMax(needed, 2 * out.capacity()));
         if (fresh)
-            AdviseLargePages(out.constData(), out.capacity() * qsizetype(sizeof(*out.constData())));
+            AdviseLargeBuffer(out.constData(), out.capacity() * qsizetype(sizeof(*out.constData())));
     }
     out.resize(needed);
     return out.data() + old;

@@ -1,6 +1,7 @@
 #include "PelMemoryDataSet.h"
 
 #include "CommaList.h"
+#include "LargePages.h"
 #include "StoreError.h"
 
 using namespace Qt::StringLiterals;
@@ -199,8 +200,17 @@ QString TPelMemoryDataSet::Records(int index, const QString &fieldName) const
 QString TPelMemoryDataSet::CommaTextEx() const
 {
     // Names and value lists alternate. Each value list is written into one buffer used for
-    // every field and quoted from there, so a large table is not held twice over.
+    // every field and quoted from there, so a large table is not held twice over. The text
+    // is given room for the worst quoting at once: growing would move it.
+    qsizetype room = 16;
+    for (int i = 0; i < FFields.Count(); ++i) {
+        const TMField *field = FFields.GetField(i);
+        room += field->FieldName.size() * 2 + 8 + field->FValues.LiveBytes() + qsizetype(field->ValueCount()) * 8;
+    }
     QString out;
+    out.reserve(room);
+    if (room * 2 >= LargePageWorthwhile)
+        AdviseLargePages(out.constData(), room * 2);
     QString values;
     for (int i = 0; i < FFields.Count(); ++i) {
         const TMField *field = FFields.GetField(i);
@@ -230,8 +240,12 @@ void TPelMemoryDataSet::SetCommaText(const QString &text)
     if (NeedSingleQuotes)
         body = body.mid(SingleQuotesPrefix.size());
     // Names and value lists alternate; each value list is read straight from its item, so
-    // a large table is not copied into an intermediate list first.
+    // a large table is not copied into an intermediate list first. A quoted list is unquoted
+    // into a buffer that can hold any item of the text, so it never grows (and moves).
     QString outerScratch;
+    outerScratch.reserve(body.size());
+    if (body.size() * 2 >= LargePageWorthwhile)
+        AdviseLargePages(outerScratch.constData(), body.size() * 2);
     QString innerScratch;
     QString name;
     bool haveName = false;

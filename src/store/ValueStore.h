@@ -3,47 +3,29 @@
 // Column-wise value storage shared by the record table and the result table: a value is a
 // run of bytes in a chunk, so a table of a million cells costs a few hundred allocations
 // instead of a million, and freeing it costs as few.
+#include "LargePages.h"
+
 #include <QByteArrayView>
 #include <QStringView>
 
-#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
+// Gives a chunk back: a full-size chunk goes to a bounded process-wide cache that NewChunk
+// takes from first, so a program that loads and frees large tables does not pay for fresh
+// memory (and the zeroing of its pages) every time.
 struct TChunkDeleter
 {
-    void operator()(char *chunk) const { std::free(chunk); }
+    size_t Size = 0;
+    void operator()(char *chunk) const;
 };
 using TChunk = std::unique_ptr<char[], TChunkDeleter>;
 
 // Uninitialised memory for a chunk (every byte is written before it is read). Full-size
-// chunks are asked for as huge pages where the system offers them: a million-row table
+// chunks are asked for as large pages where the system offers them: a million-row table
 // then takes a few hundred page faults instead of a hundred thousand.
-inline TChunk NewChunk(size_t size, bool huge)
-{
-    void *memory = nullptr;
-#ifdef Q_OS_LINUX
-    constexpr size_t HugePage = size_t(2) << 20;
-    if (huge && size % HugePage == 0) {
-        memory = std::aligned_alloc(HugePage, size);
-        if (memory)
-            madvise(memory, size, MADV_HUGEPAGE);
-    }
-#else
-    Q_UNUSED(huge);
-#endif
-    if (!memory)
-        memory = std::malloc(size ? size : 1);
-    if (!memory)
-        throw std::bad_alloc();
-    return TChunk(static_cast<char *>(memory));
-}
+TChunk NewChunk(size_t size, bool large);
 
 // The values of one column in chunks that never move once written. A value replaced by a
 // longer one leaves its old bytes behind; once the garbage outweighs the live bytes the
