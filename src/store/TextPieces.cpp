@@ -51,14 +51,6 @@ qsizetype LastLineEnd(QByteArrayView bytes, TTextEncoding encoding)
 
 } // namespace
 
-QByteArrayView TMemorySource::Read()
-{
-    const qsizetype count = qMin(TextPieceSize, FBytes.size() - FPos);
-    const QByteArrayView slice = FBytes.sliced(FPos, count);
-    FPos += count;
-    return slice;
-}
-
 TDeviceSource::TDeviceSource(QIODevice &device, qint64 count, const QString &sourceName)
     : FDevice(device), FLeft(count), FSourceName(sourceName)
 {

@@ -22,17 +22,6 @@ public:
     virtual QByteArrayView Read() = 0;
 };
 
-class TMemorySource final : public TByteSource
-{
-public:
-    explicit TMemorySource(QByteArrayView bytes) : FBytes(bytes) {}
-    QByteArrayView Read() override;
-
-private:
-    QByteArrayView FBytes;
-    qsizetype FPos = 0;
-};
-
 // Exactly count bytes of a device; a device that ends early raises a read error naming
 // the source and the byte it stopped at.
 class TDeviceSource final : public TByteSource
