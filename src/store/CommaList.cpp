@@ -77,27 +77,32 @@ QString TrimText(QStringView text)
     return TrimmedView(text).toString();
 }
 
+QStringView NextLine(QStringView text, qsizetype &pos)
+{
+    const qsizetype start = pos;
+    const qsizetype size = text.size();
+    while (pos < size) {
+        const char16_t c = text[pos].unicode();
+        if (c == u'\r' || c == u'\n' || c == 0)
+            break;
+        ++pos;
+    }
+    const QStringView line = text.mid(start, pos - start);
+    if (pos < size) {
+        if (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n')
+            pos += 2;
+        else
+            ++pos;
+    }
+    return line;
+}
+
 QStringList SplitLines(QStringView text)
 {
     QStringList lines;
-    const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const qsizetype start = i;
-        while (i < size) {
-            const char16_t c = text[i].unicode();
-            if (c == u'\r' || c == u'\n' || c == 0)
-                break;
-            ++i;
-        }
-        lines.append(text.mid(start, i - start).toString());
-        if (i < size) {
-            if (text[i] == u'\r' && i + 1 < size && text[i + 1] == u'\n')
-                i += 2;
-            else
-                ++i;
-        }
-    }
+    qsizetype pos = 0;
+    while (pos < text.size())
+        lines.append(NextLine(text, pos).toString());
     return lines;
 }
 

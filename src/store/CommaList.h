@@ -47,6 +47,8 @@ QStringView TrimmedView(QStringView text);
 // Splits a text at CR LF, lone CR, lone LF and U+0000; a break at the very end does not
 // start another line.
 QStringList SplitLines(QStringView text);
+// The next of those lines from pos; pos moves past its break.
+QStringView NextLine(QStringView text, qsizetype &pos);
 
 // Each line followed by CR LF, the last one included.
 QString JoinLines(const QStringList &lines);

@@ -1,5 +1,6 @@
 #include "TextPieces.h"
 
+#include "CommaList.h"
 #include "StoreError.h"
 
 #include <QIODevice>
@@ -7,11 +8,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-bool IsLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n' || c.unicode() == 0;
-}
 
 bool IsUtf16(TTextEncoding encoding)
 {
@@ -115,20 +111,4 @@ QStringView TLineReader::Next()
 {
     AtEnd();
     return NextLine(FPiece, FPos);
-}
-
-QStringView NextLine(QStringView text, qsizetype &pos)
-{
-    const qsizetype start = pos;
-    const qsizetype size = text.size();
-    while (pos < size && !IsLineBreak(text[pos]))
-        ++pos;
-    const QStringView line = text.mid(start, pos - start);
-    if (pos < size) {
-        if (text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n')
-            pos += 2;
-        else
-            ++pos;
-    }
-    return line;
 }

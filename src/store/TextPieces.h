@@ -58,6 +58,3 @@ private:
     QString FPiece;
     qsizetype FPos = 0;
 };
-
-// The next line of text from pos, cut as TLineReader cuts them; pos moves past its break.
-QStringView NextLine(QStringView text, qsizetype &pos);

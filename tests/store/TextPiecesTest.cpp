@@ -1,3 +1,4 @@
+#include "CommaList.h"
 #include "StoreError.h"
 #include "TextPieces.h"
 
@@ -28,11 +29,7 @@ QStringList LinesOfWhole(const QByteArray &bytes, TTextEncoding encoding)
 {
     QString text;
     AppendDecoded(text, bytes, encoding);
-    QStringList lines;
-    qsizetype pos = 0;
-    while (pos < text.size())
-        lines.append(NextLine(text, pos).toString());
-    return lines;
+    return SplitLines(text);
 }
 
 // Bytes a damaged or hostile file may hold: line breaks of every kind, U+0000, lead bytes
