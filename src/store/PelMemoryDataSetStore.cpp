@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int NameBytes = 100;
-constexpr int ScriptHeaderSize = 1 + NameBytes + 4;
 constexpr QChar FieldSeparator = QChar(0x02);
 
 void AppendUInt32(QByteArray &out, quint32 value)
