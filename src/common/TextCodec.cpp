@@ -182,6 +182,8 @@ void ReserveEncoded(QByteArray &out, qsizetype unitCount, TTextEncoding encoding
 
 void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding)
 {
+    if (text.isEmpty())
+        return;   // an empty view may have no data pointer at all
     const qsizetype old = out.size();
     char *const start = GrowForAppend(out, MaxEncodedBytes(text.size(), encoding));
     char *end = nullptr;
@@ -196,6 +198,8 @@ void AppendEncoded(QByteArray &out, QStringView text, TTextEncoding encoding)
 
 void AppendDecoded(QString &out, QByteArrayView bytes, TTextEncoding encoding)
 {
+    if (bytes.isEmpty())
+        return;   // an empty view may have no data pointer at all
     const qsizetype old = out.size();
     char16_t *const start = reinterpret_cast<char16_t *>(GrowForAppend(out, MaxDecodedUnits(bytes.size(), encoding)));
     char16_t *end = nullptr;

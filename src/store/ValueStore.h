@@ -63,7 +63,8 @@ public:
         const qsizetype oldSize = old == NullLength ? 0 : qsizetype(old);
         if (!null && old != NullLength && Padded(size) <= Padded(oldSize) && oldSize > 0) {
             // Fits where the old value was: no new bytes, only the unused tail is lost.
-            std::memmove(At(FRefs[size_t(row)]), data, size_t(size));
+            if (size > 0)   // an empty value may come without any data pointer
+                std::memmove(At(FRefs[size_t(row)]), data, size_t(size));
             FLengths[size_t(row)] = quint32(size);
             Forget(oldSize - size);
             return;
