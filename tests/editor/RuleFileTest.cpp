@@ -142,7 +142,7 @@ TEST(RuleFile, FilesThatAreNotRuleFilesAreRefusedWithoutChanges)
     badLevel.Append();
     badLevel.S(u"TREE_LEVEL"_s, u"x"_s);
     const QList<TCase> cases = {
-        {"cut short", QByteArray("\x10\x00\x00\x00ab", 6), u"不是有效的采集规则文件"_s},
+        {"cut short", QByteArray("\x10\x00\x00\x00" "ab", 6), u"不是有效的采集规则文件"_s},
         {"other fields", wrongFields.StoredForm(), u"缺少字段[TREE_LEVEL]"_s},
         {"bad level", badLevel.StoredForm(), u"[x]不是整数"_s},
     };
