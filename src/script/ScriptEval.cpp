@@ -549,19 +549,34 @@ TValue THostExpr::Eval(TExec &x)
     ScriptErrors::Runtime(Line, Column, ScriptErrors::UnknownIdentifier(Name));
 }
 
+namespace {
+
+// The actual parameters of a built-in member or constructor, evaluated on the stack: none
+// of them takes more than four.
+struct TInlineArgs
+{
+    static constexpr int Inline = 4;
+    TValue Values[Inline];
+    TValue *Pointers[Inline];
+    int Count = 0;
+
+    TInlineArgs(TExec &x, const TExprList &args) : Count(std::min(int(args.size()), Inline))
+    {
+        for (int i = 0; i < Count; ++i) {
+            Values[i] = args[i]->Eval(x);
+            Pointers[i] = &Values[i];
+        }
+    }
+};
+
+} // namespace
+
 TValue TMemberExpr::Eval(TExec &x)
 {
     TValue base = Base->Eval(x);
-    constexpr int Inline = 4;
-    TValue temps[Inline];
-    TValue *pointers[Inline];
-    const int count = std::min(int(Args.size()), Inline);
-    for (int i = 0; i < count; ++i) {
-        temps[i] = Args[i]->Eval(x);
-        pointers[i] = &temps[i];
-    }
+    TInlineArgs args(x, Args);
     x.At(*this);
-    if (Args.size() > size_t(Inline)) x.Error(u"too many actual parameters"_s);
+    if (Args.size() > size_t(TInlineArgs::Inline)) x.Error(u"too many actual parameters"_s);
     TScriptObject *object = base.RawObject();
     if (!object) {
         if (base.IsNull() && (Member == mFree || Member == mDestroy)) return TValue();
@@ -570,23 +585,16 @@ TValue TMemberExpr::Eval(TExec &x)
     TValue result;
     if (Member == mClassName) return TValue(object->ClassName());
     if (Member == mFree || Member == mDestroy) return TValue();
-    if (Member < 0 || !object->GetMember(x, Member, pointers, count, result))
+    if (Member < 0 || !object->GetMember(x, Member, args.Pointers, args.Count, result))
         x.Error(u"unknown member '"_s + Name + u"' of "_s + object->ClassName());
     return result;
 }
 
 TValue TNewExpr::Eval(TExec &x)
 {
-    constexpr int Inline = 4;
-    TValue temps[Inline];
-    TValue *pointers[Inline];
-    const int count = std::min(int(Args.size()), Inline);
-    for (int i = 0; i < count; ++i) {
-        temps[i] = Args[i]->Eval(x);
-        pointers[i] = &temps[i];
-    }
+    TInlineArgs args(x, Args);
     x.At(*this);
-    return CreateBuiltinObject(x, ClassName, Member, pointers, count);
+    return CreateBuiltinObject(x, ClassName, Member, args.Pointers, args.Count);
 }
 
 // ---- statements

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -142,6 +144,7 @@ private:
     TExprPtr SimpleExpr();
     TExprPtr Term();
     TExprPtr Factor();
+    TExprPtr LeftAssociative(TExprPtr (TParser::*operand)(), std::optional<TOp> (*operatorOf)(TTok));
     TExprPtr Designator(bool assignTarget, bool &hostAssign, QStringView &hostName);
     TExprPtr SetConstructor();
     TExprList ArgumentList(TTok close);
@@ -983,45 +986,55 @@ TExprPtr TParser::Expression()
     return result;
 }
 
+std::optional<TOp> AddingOperator(TTok kind)
+{
+    switch (kind) {
+    case TTok::Plus: return TOp::Add;
+    case TTok::Minus: return TOp::Sub;
+    case TTok::Or: return TOp::Or;
+    case TTok::Xor: return TOp::Xor;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<TOp> MultiplyingOperator(TTok kind)
+{
+    switch (kind) {
+    case TTok::Star: return TOp::Mul;
+    case TTok::Slash: return TOp::Divide;
+    case TTok::Div: return TOp::IntDiv;
+    case TTok::Mod: return TOp::Mod;
+    case TTok::And: return TOp::And;
+    case TTok::Shl: return TOp::Shl;
+    case TTok::Shr: return TOp::Shr;
+    default: return std::nullopt;
+    }
+}
+
+// operand {op operand}, for the operators operatorOf knows; the level ends at any other token.
+TExprPtr TParser::LeftAssociative(TExprPtr (TParser::*operand)(), std::optional<TOp> (*operatorOf)(TTok))
+{
+    TExprPtr left = (this->*operand)();
+    for (;;) {
+        const TToken at = Tok();
+        const std::optional<TOp> op = operatorOf(at.Kind);
+        if (!op)
+            return left;
+        Next();
+        left = Binary(at, *op, std::move(left), (this->*operand)());
+    }
+}
+
 // simple -> term {(+ | - | OR | XOR) term}
 TExprPtr TParser::SimpleExpr()
 {
-    TExprPtr left = Term();
-    for (;;) {
-        const TToken at = Tok();
-        TOp op;
-        switch (at.Kind) {
-        case TTok::Plus: op = TOp::Add; break;
-        case TTok::Minus: op = TOp::Sub; break;
-        case TTok::Or: op = TOp::Or; break;
-        case TTok::Xor: op = TOp::Xor; break;
-        default: return left;
-        }
-        Next();
-        left = Binary(at, op, std::move(left), Term());
-    }
+    return LeftAssociative(&TParser::Term, AddingOperator);
 }
 
 // term -> factor {(* | / | DIV | MOD | AND | SHL | SHR) factor}
 TExprPtr TParser::Term()
 {
-    TExprPtr left = Factor();
-    for (;;) {
-        const TToken at = Tok();
-        TOp op;
-        switch (at.Kind) {
-        case TTok::Star: op = TOp::Mul; break;
-        case TTok::Slash: op = TOp::Divide; break;
-        case TTok::Div: op = TOp::IntDiv; break;
-        case TTok::Mod: op = TOp::Mod; break;
-        case TTok::And: op = TOp::And; break;
-        case TTok::Shl: op = TOp::Shl; break;
-        case TTok::Shr: op = TOp::Shr; break;
-        default: return left;
-        }
-        Next();
-        left = Binary(at, op, std::move(left), Factor());
-    }
+    return LeftAssociative(&TParser::Factor, MultiplyingOperator);
 }
 
 // factor -> number | string | NIL | '(' expr ')' | set | (NOT | - | +) factor | designator
