@@ -26,26 +26,27 @@ const QString DateFormat = u"yyyy-MM-dd"_s;
 const QString TimeFormat = u"HH:mm:ss"_s;
 const QString DateTimeFormat = u"yyyy-MM-dd HH:mm:ss"_s;
 
-QDate ParseDate(const QString &text)
+// The value of the first form the trimmed text reads in; an error naming the kind otherwise.
+template <typename TValue>
+TValue ParseInForms(const QString &text, std::initializer_list<QString> forms, const char *kind)
 {
     const QString t = TrimText(text);
-    for (const QString &format : {DateFormat, u"yyyy/M/d"_s, u"yyyy-M-d"_s, u"yyyy.M.d"_s}) {
-        const QDate date = QDate::fromString(t, format);
-        if (date.isValid())
-            return date;
+    for (const QString &format : forms) {
+        const TValue value = TValue::fromString(t, format);
+        if (value.isValid())
+            return value;
     }
-    throw TStoreError(u"'%1' is not a valid date"_s.arg(text));
+    throw TStoreError(u"'%1' is not a valid %2"_s.arg(text, QLatin1StringView(kind)));
+}
+
+QDate ParseDate(const QString &text)
+{
+    return ParseInForms<QDate>(text, {DateFormat, u"yyyy/M/d"_s, u"yyyy-M-d"_s, u"yyyy.M.d"_s}, "date");
 }
 
 QTime ParseTime(const QString &text)
 {
-    const QString t = TrimText(text);
-    for (const QString &format : {TimeFormat, u"H:mm:ss"_s, u"H:mm"_s, u"H:mm:ss.zzz"_s}) {
-        const QTime time = QTime::fromString(t, format);
-        if (time.isValid())
-            return time;
-    }
-    throw TStoreError(u"'%1' is not a valid time"_s.arg(text));
+    return ParseInForms<QTime>(text, {TimeFormat, u"H:mm:ss"_s, u"H:mm"_s, u"H:mm:ss.zzz"_s}, "time");
 }
 
 QDateTime ParseDateTime(const QString &text)
