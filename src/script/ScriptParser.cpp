@@ -131,6 +131,7 @@ private:
     TStmtPtr CompoundStmt();
     TStmtPtr IfStmt();
     TStmtPtr WhileStmt();
+    TStmtPtr LoopBody();
     TStmtPtr RepeatStmt();
     TStmtPtr ForStmt();
     TStmtPtr CaseStmt();
@@ -691,6 +692,17 @@ TStmtPtr TParser::IfStmt()
     return node;
 }
 
+// The statement a WHILE or FOR loop repeats; BREAK and CONTINUE are allowed in it.
+TStmtPtr TParser::LoopBody()
+{
+    ++FLoopDepth;
+    Enter();
+    TStmtPtr body = Statement();
+    Leave();
+    --FLoopDepth;
+    return body;
+}
+
 // while -> WHILE expr DO stmt
 TStmtPtr TParser::WhileStmt()
 {
@@ -698,11 +710,7 @@ TStmtPtr TParser::WhileStmt()
     Next();
     node->Cond = Expression();
     Expect(TTok::Do);
-    ++FLoopDepth;
-    Enter();
-    node->Body = Statement();
-    Leave();
-    --FLoopDepth;
+    node->Body = LoopBody();
     return node;
 }
 
@@ -738,11 +746,7 @@ TStmtPtr TParser::ForStmt()
     else Expect(TTok::To);
     node->To = Expression();
     Expect(TTok::Do);
-    ++FLoopDepth;
-    Enter();
-    node->Body = Statement();
-    Leave();
-    --FLoopDepth;
+    node->Body = LoopBody();
     return node;
 }
 
