@@ -1,0 +1,206 @@
+#pragma once
+
+#include "Editor_SubBaseUnit.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QAction;
+class QSpinBox;
+class QTabWidget;
+class QTableView;
+class QTimer;
+class TChekThread;
+class TDataTable;
+class TDataTableModel;
+class TPelMemoryDataSet;
+class TResultStore;
+
+// The window in which one collection rule runs: the automation form plus the rule's
+// settings, the result grid, the run log, the fetched source, the associated-rule log,
+// the run's buttons, status line and timers. The run itself is a chain of one-shot steps
+// on the main thread (RunnerUnitRun.cpp); the extraction worker (TChekThread) reaches this
+// window only through blocking calls to the main thread.
+//
+// The members below are the meeting points of the run window, the worker, the result files
+// and the associated-rule pass: keep their names and meanings.
+class TRunnerFrm : public TEditor_SubBaseFrm
+{
+    Q_OBJECT
+public:
+    explicit TRunnerFrm(QWidget *parent = nullptr);
+    ~TRunnerFrm() override;
+
+    // --- Components (TEditor_SubBaseFrm has RzToolbar1, btnStart, Panel1, Panel2, Splitter1,
+    // edAddress, the address bar and the browser) ---
+    QToolButton *btnStop;
+    QToolButton *btnExeGl;
+    QToolButton *RzToolButton1;      // "test", hidden
+    QToolButton *btnExp;             // "导出"
+    QToolButton *RzToolButton3;      // "清空"
+    QLineEdit *Edit1;                // hidden
+    QWidget *Panel4_Login;
+    QToolButton *SpeedButton6;       // "登录"
+    QToolButton *SpeedButton4;       // "已登录"
+    QLabel *Panel_Hint;
+    QTabWidget *RzPageControl1;
+    QWidget *TabSheet1;              // "采集结果"
+    QWidget *TabSheet2;              // "采集日志"
+    QWidget *TabSheet3;              // "取到的源码"
+    QWidget *TabSheet4;              // "关联规则采集日志"
+    QPlainTextEdit *mmLog;
+    QPlainTextEdit *mmSource;
+    QWidget *Panel_GL_TOP;
+    QSplitter *Splitter2;
+    QWidget *Panel_GL_Bottom;
+    QWidget *Pl_Info;
+    QLabel *Label3;
+    QLineEdit *edtKeyWord;
+    QLabel *Label1;
+    QLineEdit *edtWaint;
+    QSpinBox *UpDown1;
+    QLabel *Label2;
+    QLabel *lblCount;
+    QLabel *lblState;
+    TDataTable *cdsMemo;             // the result table
+    TDataTableModel *DataSource1;
+    QTableView *DBGrid1;             // the result grid
+    QMenu *PopupMenu1;
+    QAction *r1;                     // "把该列“#”值设置为空"
+    TTagTimer *Timer1_GetMemo;
+    TTagTimer *Timer1_CheckEnd;
+    TTagTimer *Timer1_GetMemo2;      // its Tag is the fetch-attempt counter c
+    TTagTimer *Timer1_PageWaintTime;
+    TTagTimer *Timer1_MainFrameWork;
+    TTagTimer *Timer1_GetSource;
+    QTimer *FStatusTimer;
+
+    // --- Fields ---
+    QString FGLValue;
+    std::atomic<bool> FNeedTryWork{true};
+    std::atomic<bool> FNeedGL{false};
+    TChekThread *FChekThread = nullptr;
+    QString FID;
+    QString FURL;
+    QString FSource_Tmp;
+    TPelMemoryDataSet *mds = nullptr;
+    TPelMemoryDataSet *mdsMemo = nullptr;
+    bool FPAGE_NEEDGOPAGE = false;
+    QString FPAGE_TYPE;
+    QString FPAGE_GOPAGEBS;
+    QString FMemo_Source;
+    QString FMemo_ElementBS;
+    QString FMEMO_FIRSTRECBS;
+    QString FMEMO_WAINTTIME;
+    QString FKey_LoginUserNameBS, FKey_LoginUserName;
+    QString FKey_LoginPwdBS, FKey_LoginPwd;
+    QString FKey_LoginPostBS;
+    QStringList FGetSourceUrl;       // kept sorted
+    bool FHadFilterRep = false;
+    QPointer<TRunnerFrm> FGL_RunnerFrm;
+    bool FisStarGetMemo_Ending = false;
+    QString FTmp_KeyHtml;
+    bool FIsMainForm = true;
+    QDateTime FStartTime;
+    // The window's Tag: its empty-page counter.
+    int Tag = 0;
+
+    // --- Part of the window the other pieces call ---
+    void SetParam(const QString &ID, const QString &ACap, bool CreateGrid);
+    void LoadRule(bool CreateGrid);
+    void WriteLog(const QString &Text) override;
+    void SetLogLine(int Index, const QString &Text);
+    // Appends an empty log line and answers its index (the worker's progress line).
+    int AppendLogLine();
+    void ShowIno();
+    void HideBrowserPanel();
+    void ShowBrowserPanel();
+
+    // Run sequence
+    void BeginRun(const QString &Address);
+    void AppendSource(const QString &FrameUrl, const QString &Source);
+    void ArmGetSourceTimer();
+    void AutoLogin();
+    void InputLogin();
+    void TryStartGetMemo();
+    void BeginGetMemo(const QString &Text);
+    QString GetWaitSeconds();
+    void HandToWorker(const QString &Text);
+    void GoNextPage();
+    void StopRun();
+    void GetOneElementSource(const QString &Key);
+
+    // Result table and grid
+    void BuildResultTable(bool WithGridColumns);
+    // "F" + the ID of the content field mdsMemo stands on + Suffix.
+    QString FieldColName(const QString &Suffix) const;
+    // Appends a row to the result table and numbers it (NO).
+    void AppendNumberedRow();
+
+    // Results that last: data.dat and index.dat in data/<rule id>/.
+    void LoadData();
+    void SaveData();
+    // After each record and each associated value: the record reaches data.dat within a second.
+    void SaveStep();
+    // At the end of every page pass: commit what is pending and write index.dat.
+    void SavePagePass();
+
+    // Associated rules
+    void UpdateGLButton();
+
+    // --- Handlers ---
+    void FormCreate() override;
+    void FormDestroy() override;
+    void FormShow() override;
+    bool FormCloseQuery() override;
+    virtual void FormClose();
+    void FormResize();
+    void btnGoClick() override;
+    virtual void btnStartClick();
+    virtual void btnStopClick();
+    virtual void btnExeGlClick();
+    virtual void btnExpClick();
+    virtual void RzToolButton1Click();
+    virtual void RzToolButton3Click();
+    virtual void SpeedButton6Click();
+    virtual void SpeedButton4Click();
+    virtual void r1Click();
+    void Timer1_PostSearchTimer() override;
+    void Timer1_MainFrameWorkTimer();
+    void Timer1_GetMemoTimer();
+    void Timer1_GetMemo2Timer();
+    void Timer1_PageWaintTimeTimer();
+    void Timer1_GetSourceTimer();
+    void Timer1_CheckEndTimer();
+
+    // Automation-form overrides
+    QString GetKeyWord() override;
+    QPlainTextEdit *GetmmSource() override;
+    void Call_Finished_Word(const QString &Key, const QString &BaseCallType, const QString &BaseCallFunName,
+                            const QString &Data, const QString &messageText) override;
+    void Jsdialog(TBrowserControl *browser, const QUrl &originUrl, TJsDialogType dialogType,
+                  const QString &messageText, const QString &defaultPromptText, bool &suppressMessage,
+                  bool &Cancel, bool &CancelDefaultEvent) override;
+    void LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32 httpStatusCode) override;
+    void LoadStart(TBrowserControl *browser, const TBrowserFrame *frame) override;
+    bool JvInterpreterProgram1GetValue(const QString &Identifier, QList<TValue> &Args, TValue &Value) override;
+    bool JvInterpreterProgram1SetValue(const QString &Identifier, const TValue &Value) override;
+
+protected:
+    QString WindowClassName() const override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::unique_ptr<TResultStore> FResultStore;
+};
+
+// Every run interval (timers, waits) passes through here: interval × the run-interval scale.
+// The scale is 1 in the product; only tests set it (GARNER_RUN_INTERVAL_SCALE or SetRunIntervalScale).
+int RunInterval(int milliseconds);
+void SetRunIntervalScale(double scale);
+double RunIntervalScale();
