@@ -194,6 +194,7 @@ void TRunnerFrm::BuildToolBar()
     FEdit1Action = RzToolbar1->addWidget(Edit1);
     FEdit1Action->setVisible(false);
     FLoginPanelAction = RzToolbar1->addWidget(Panel4_Login);
+    FLoginPanelAction->setVisible(false);   // shown for a rule with a login
     RzToolbar1->setMovable(false);
 }
 
@@ -349,6 +350,12 @@ void TRunnerFrm::FormDestroy()
 {
     FStatusTimer->stop();
     WaitForWorkerToEnd();
+    // The table and its model go with the window's children, after this class is gone: their
+    // last announcements must not reach it.
+    disconnect(DataSource1, nullptr, this, nullptr);
+    for (TTagTimer *timer : {Timer1_GetMemo, Timer1_CheckEnd, Timer1_GetMemo2, Timer1_PageWaintTime,
+                             Timer1_MainFrameWork, Timer1_GetSource})
+        timer->stop();
     FGetSourceUrl.clear();
     mds = nullptr;
     FRuleStore.reset();

@@ -41,13 +41,28 @@ protected:
     }
 };
 
+// The grid's order over the result table. The table's size hints carry widths only (no
+// height), which would leave the header zero pixels high; the grid sets its widths itself.
+class TResultGridOrder : public QSortFilterProxyModel
+{
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role == Qt::SizeHintRole)
+            return {};
+        return QSortFilterProxyModel::headerData(section, orientation, role);
+    }
+};
+
 } // namespace
 
 void TRunnerFrm::CreateResultGrid()
 {
     DBGrid1 = new QTableView(TabSheet1);
     DBGrid1->setObjectName(u"DBGrid1"_s);
-    FGridOrder = new QSortFilterProxyModel(DBGrid1);
+    FGridOrder = new TResultGridOrder(DBGrid1);
     FGridOrder->setSourceModel(DataSource1);
     DBGrid1->setModel(FGridOrder);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
