@@ -334,7 +334,9 @@ void TRunnerFrm::Timer1_MainFrameWorkTimer()
 {
     SetCurrentAutomationWindow(this);
     Timer1_MainFrameWork->stop();
-    if (!Timer1_GetMemo->isActive() && !Timer1_GetMemo2->isActive()) {
+    // A fetch that is armed, or whose page wait or extraction is still on, is not started a
+    // second time: the same page would be handed over twice and its records doubled.
+    if (!Timer1_GetMemo->isActive() && !Timer1_GetMemo2->isActive() && !FisStarGetMemo_Ending) {
         WriteLog(u"MainFrameWorkTimer start!"_s);
         TryStartGetMemo();
     }

@@ -75,7 +75,7 @@ QMap<QString, QString> SourceBlocks(const TRunnerFrm &form)
 
 TEST(RunChain, APagedListIsCollectedUntilThereIsNoNextLink)
 {
-    SetRunIntervalScale(0.05);
+    SetRunIntervalScale(0.1);
     TRunSite site;
     TTestRule rule = ListRule(site, u"list1.html"_s);
     rule.Fields.append(PriceField);
@@ -107,7 +107,7 @@ TEST(RunChain, APagedListIsCollectedUntilThereIsNoNextLink)
     EXPECT_EQ(CountInLog(*form, u"执行Js进行跳转！"_s), 3);
     EXPECT_TRUE(log.contains(u"成功跳转到第2页！"_s));
     EXPECT_TRUE(log.contains(u"成功跳转到第3页！"_s));
-    EXPECT_TRUE(log.contains(u"第【1】页提取内容前需要等待[1]秒！"_s));
+    EXPECT_TRUE(log.contains(u"第【1】页提取内容前需要等待[5]秒！"_s));
     EXPECT_TRUE(log.contains(u": 加载完成！{browser: "_s + site.Url(u"list2.html"_s) + u"。}"_s));
     EXPECT_TRUE(form->btnStart->isEnabled());
     EXPECT_FALSE(form->btnStop->isEnabled());
@@ -137,6 +137,14 @@ TEST(RunChain, AnElementFoundOnTheSecondAttemptIsHandedOver)
 {
     SetRunIntervalScale(0.2);
     TRunSite site;
+    bool listReady = false;
+    site.Server.Handle(u"/late-list"_s, [&listReady](const THttpRequest &) {
+        THttpReply reply;
+        if (listReady)
+            reply.Body = "<ul id=\"list\"><li class=\"rec\"><b class=\"t\">Late-1</b></li>"
+                         "<li class=\"rec\"><b class=\"t\">Late-2</b></li></ul>";
+        return reply;
+    });
     TTestRule rule = ListRule(site, u"element.html"_s);
     rule.MemoSource = u"2-网页中的某个元素"_s;
     rule.ElementBS = u"<ul id=\"list\">"_s;
@@ -145,10 +153,14 @@ TEST(RunChain, AnElementFoundOnTheSecondAttemptIsHandedOver)
     auto form = OpenRunWindow(u"P3"_s);
 
     Click(form->btnStart);
+    // The first attempt finds no element; only then does the page get its list.
+    ASSERT_TRUE(WaitForLog(*form, u"等待时间结束，开始执行下一步操作！取到的源码是：..."_s)) << LogText(*form).toStdString();
+    EXPECT_EQ(CountInLog(*form, u"定时提取内容..."_s), 1);
+    listReady = true;
     ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s)) << LogText(*form).toStdString();
     EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"Late-1"_s, u"Late-2"_s}))
-        << "only the element's records, not the page's";
-    EXPECT_GE(CountInLog(*form, u"定时提取内容..."_s), 2) << LogText(*form).toStdString();
+        << "only the element's records, not the page's\n" << LogText(*form).toStdString();
+    EXPECT_EQ(CountInLog(*form, u"定时提取内容..."_s), 2) << LogText(*form).toStdString();
     EXPECT_TRUE(form->mmSource->toPlainText().startsWith(u"<ul id=\"list\">"_s));
 }
 
@@ -220,7 +232,7 @@ TEST(RunChain, TheLoginIsTypedClickedAndConfirmedByTheUser)
 
 TEST(RunChain, APageThatYieldsNothingIsRetriedUntilTheUserStops)
 {
-    SetRunIntervalScale(0.05);
+    SetRunIntervalScale(0.1);
     TRunSite site;
     WriteTestRule(u"P6"_s, u"空页"_s, ListRule(site, u"empty.html"_s));
     auto form = OpenRunWindow(u"P6"_s);
@@ -282,7 +294,6 @@ TEST(RunChain, EachFrameSourceComesBackUnderItsOwnAddress)
     SetRunIntervalScale(0.1);
     TRunSite site;
     TTestRule rule = ListRule(site, u"frames.html"_s);
-    rule.WaitTime = u"3"_s;
     WriteTestRule(u"P9"_s, u"框架"_s, rule);
     auto form = OpenRunWindow(u"P9"_s);
 
@@ -325,7 +336,7 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
 
     EXPECT_FALSE(form->Panel4_Login->isVisible());
     ASSERT_TRUE(raise(u"{NoneClickLoginPostBtn}"_s, u"未成功点击登录按钮，请检查原因或手工登录!"_s));
-    EXPECT_TRUE(form->Panel4_Login->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->Panel4_Login->isVisible(); }, 3000));
     EXPECT_TRUE(form->FHadClickLoginPostBtn);
 
     ASSERT_TRUE(raise(u"{GoNext_Call}<a id=\"next\" href=\"x\">下</a>"_s, u"GoNext_Result="_s));
@@ -352,7 +363,7 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
 
 TEST(RunChain, ClosingDuringARunStopsItAndTheWorkerLeaves)
 {
-    SetRunIntervalScale(0.05);
+    SetRunIntervalScale(0.1);
     TRunSite site;
     TTestRule rule = ListRule(site, u"empty.html"_s);
     WriteTestRule(u"P11"_s, u"关闭"_s, rule);

@@ -26,7 +26,7 @@ struct TTestRule
     QString MemoSource = QStringLiteral("1-整个网页");
     QString ElementBS;
     QString FirstRecBS = QStringLiteral("<div class=\"rec\">");
-    QString WaitTime = QStringLiteral("1");
+    QString WaitTime = QStringLiteral("5");
     bool Paging = false;
     QString NextPageBS;
     bool Login = false;
