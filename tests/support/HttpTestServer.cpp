@@ -11,9 +11,15 @@ THttpTestServer::THttpTestServer(QObject *parent)
     connect(&FServer, &QTcpServer::newConnection, this, &THttpTestServer::OnNewConnection);
 }
 
-void THttpTestServer::Serve(const QString &path, const QByteArray &body, const QByteArray &contentType)
+void THttpTestServer::Serve(const QString &path, const QByteArray &body, const QByteArray &contentType,
+                            const QByteArray &extraHeaders)
 {
-    FPages.insert(path, {body, contentType});
+    FPages.insert(path, {body, contentType, "200 OK", extraHeaders});
+}
+
+void THttpTestServer::Redirect(const QString &path, const QString &location)
+{
+    FPages.insert(path, {QByteArray(), "text/plain", "302 Found", "Location: " + location.toUtf8() + "\r\n"});
 }
 
 QUrl THttpTestServer::Url(const QString &path) const
@@ -34,19 +40,25 @@ void THttpTestServer::OnNewConnection()
             const qsizetype headerEnd = buffer->indexOf("\r\n\r\n");
             if (headerEnd < 0)
                 return;
-            const QList<QByteArray> requestLine = buffer->left(buffer->indexOf("\r\n")).split(' ');
+            const qsizetype lineEnd = buffer->indexOf("\r\n");
+            const QByteArray headers = buffer->mid(lineEnd + 2, headerEnd - lineEnd - 2).toLower();
+            qsizetype bodyLength = 0;
+            for (const QByteArray &header : headers.split('\n'))
+                if (header.startsWith("content-length:"))
+                    bodyLength = header.mid(15).trimmed().toLongLong();
+            if (buffer->size() < headerEnd + 4 + bodyLength)
+                return;
+            const QList<QByteArray> requestLine = buffer->left(lineEnd).split(' ');
             const QString target = requestLine.size() > 1 ? QString::fromUtf8(requestLine[1]) : QString();
             FRequests.append(target);
+            FReceived.append({requestLine.value(0), target, headers, buffer->mid(headerEnd + 4, bodyLength)});
             const QString path = target.section(QLatin1Char('?'), 0, 0);
-            QByteArray status = "200 OK";
             TPage page = FPages.value(path);
-            if (!FPages.contains(path)) {
-                status = "404 Not Found";
-                page = {"not found", "text/plain"};
-            }
-            QByteArray response = "HTTP/1.1 " + status + "\r\nContent-Type: " + page.ContentType
-                + "\r\nContent-Length: " + QByteArray::number(page.Body.size())
-                + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + page.Body;
+            if (!FPages.contains(path))
+                page = {"not found", "text/plain", "404 Not Found", QByteArray()};
+            QByteArray response = "HTTP/1.1 " + page.Status + "\r\nContent-Type: " + page.ContentType
+                + "\r\nContent-Length: " + QByteArray::number(page.Body.size()) + "\r\n" + page.ExtraHeaders
+                + "Cache-Control: no-store\r\nConnection: close\r\n\r\n" + page.Body;
             buffer->clear();
             socket->write(response);
             socket->disconnectFromHost();

@@ -17,11 +17,24 @@ public:
     explicit THttpTestServer(QObject *parent = nullptr);
 
     // Serves body at path ("/index.html"); the content type defaults to HTML in UTF-8.
+    // extraHeaders are sent as they are ("Set-Cookie: a=1\r\n").
     void Serve(const QString &path, const QByteArray &body,
-               const QByteArray &contentType = "text/html; charset=utf-8");
+               const QByteArray &contentType = "text/html; charset=utf-8", const QByteArray &extraHeaders = {});
+    // Answers path with "302 Found" to location.
+    void Redirect(const QString &path, const QString &location);
     QUrl Url(const QString &path) const;
     // The paths requested so far, in order (query included).
     const QStringList &Requests() const { return FRequests; }
+
+    // Every request as it arrived.
+    struct TRequest
+    {
+        QByteArray Method;
+        QString Target;
+        QByteArray Headers;   // the header lines, lower-cased names and values as sent
+        QByteArray Body;
+    };
+    const QList<TRequest> &Received() const { return FReceived; }
 
 private:
     void OnNewConnection();
@@ -30,8 +43,11 @@ private:
     {
         QByteArray Body;
         QByteArray ContentType;
+        QByteArray Status = "200 OK";
+        QByteArray ExtraHeaders;
     };
     QTcpServer FServer;
     QHash<QString, TPage> FPages;
     QStringList FRequests;
+    QList<TRequest> FReceived;
 };

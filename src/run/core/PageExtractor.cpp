@@ -24,11 +24,11 @@ TPageExtractor::TCounts TPageExtractor::Extract(const QString &page, const QStri
     TRecordLoop loop(page, marker, rules);
     TCutRecord record;
     while (loop.Next(record)) {
-        ++counts.Taken;
         FHost.SetRecordText(record.Text);
         try {
             if (!FWriter.Write(record, stamps))
                 ++counts.Filtered;
+            ++counts.Taken;
         } catch (const std::exception &error) {
             counts.Messages.append(u"GetMemoEx: "_s + ErrorText(error));
         }

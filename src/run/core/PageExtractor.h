@@ -21,7 +21,7 @@ public:
 
     struct TCounts
     {
-        int Taken = 0;       // records cut from the page (kept or dropped)
+        int Taken = 0;       // records written or dropped; a record that failed is not counted
         int Filtered = 0;    // dropped as duplicates
         // What the run log would show: patterns in error, "GetMemoEx: " + the message of
         // each record that failed.

@@ -173,7 +173,7 @@ TEST(RecordWriter, FailedRecordsAreLoggedAndTheLoopGoesOn)
     TRig rig({{"1", "名称", PageSource, CutMode, NameCut},
               {"2", "bad", PageSource, CodeMode, "unit MainU; procedure Main; begin x := ; end; end."}});
     const auto counts = rig.Run(u"<li><a>a</a><li><a>b</a>"_s);
-    EXPECT_EQ(counts.Taken, 2);
+    EXPECT_EQ(counts.Taken, 0);   // a record that failed is not counted
     ASSERT_EQ(counts.Messages.size(), 2);
     EXPECT_TRUE(counts.Messages[0].startsWith(u"GetMemoEx: 1:"_s)) << counts.Messages[0].toStdString();
     EXPECT_EQ(ColumnText(rig.Table, u"F1"_s), u"a|b"_s);
