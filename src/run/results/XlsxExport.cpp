@@ -26,14 +26,20 @@ bool AllowedInXml(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Characters XML cannot carry (control characters, lone surrogates) are left out; a value
-// longer than a cell holds is cut, never in the middle of a surrogate pair.
+// Characters XML cannot carry (control characters, lone surrogates) are left out; a line
+// break is a line feed, as a spreadsheet keeps it in a cell; a value longer than a cell holds
+// is cut, never in the middle of a surrogate pair.
 QByteArray CellText(const QString &value, bool &cut)
 {
     QString clean;
     clean.reserve(value.size());
     for (qsizetype i = 0; i < value.size(); ++i) {
-        const char16_t u = value[i].unicode();
+        char16_t u = value[i].unicode();
+        if (u == u'\r') {
+            if (i + 1 < value.size() && value[i + 1] == u'\n')
+                continue;
+            u = u'\n';
+        }
         if (QChar::isHighSurrogate(u) && i + 1 < value.size() && QChar::isLowSurrogate(value[i + 1].unicode())) {
             if (clean.size() + 2 > MaxCellLength) {
                 cut = true;
@@ -49,7 +55,7 @@ QByteArray CellText(const QString &value, bool &cut)
             cut = true;
             break;
         }
-        clean += value[i];
+        clean += QChar(u);
     }
     return clean.toUtf8();
 }
