@@ -149,6 +149,8 @@ public:
     void SaveStep();
     // At the end of every page pass: commit what is pending and write index.dat.
     void SavePagePass();
+    // "导出" is enabled exactly while the result table has rows.
+    void UpdateExportButton();
 
     // Associated rules
     void UpdateGLButton();
@@ -196,6 +198,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // index.dat: the page reached and the given page source.
+    void WritePageIndexFile(const QString &source);
+
     std::unique_ptr<TResultStore> FResultStore;
 };
 

@@ -2,6 +2,7 @@
 
 #include "DataTable.h"
 #include "ExportSink.h"
+#include "Sqlite.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -113,6 +114,14 @@ std::optional<TExportFormat> FormatOfName(const QString &name)
     return std::nullopt;
 }
 
+QString FormatExtension(TExportFormat format)
+{
+    for (const TFormatInfo &info : Formats)
+        if (info.Format == format)
+            return u'.' + QString::fromUtf16(info.Name);
+    return QString();
+}
+
 std::optional<TExportFormat> FormatOfFileName(const QString &fileName)
 {
     return FormatOfName(QFileInfo(fileName).suffix());
@@ -147,7 +156,7 @@ TExportReport ExportResults(const TDataTable &table, const TExportOptions &optio
     std::vector<int> widths;
     for (const TExportColumn &column : options.Columns)
         widths.push_back(column.Width);
-    {
+    try {
         std::unique_ptr<TExportSink> sink = NewSink(options.Format, part.Path(), options.GuardFormulas);
         sink->Begin(Headers(table, options.Columns), widths);
         const qint64 total = table.Active() ? table.RecordCount() : 0;
@@ -170,6 +179,8 @@ TExportReport ExportResults(const TDataTable &table, const TExportOptions &optio
         if (progress)
             progress(total, total);
         report.Notes = sink->Notes;
+    } catch (const TSqliteError &error) {
+        throw TExportError(error.Message());
     }
     part.Commit(fileName);
     return report;

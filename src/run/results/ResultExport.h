@@ -1,11 +1,12 @@
 #pragma once
 
+#include "StoreError.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <vector>
 
 class TDataTable;
@@ -40,14 +41,10 @@ struct TExportReport
 // Called now and then with the rows written and the rows to write; false cancels.
 using TExportProgress = std::function<bool(qint64 done, qint64 total)>;
 
-class TExportError : public std::runtime_error
+class TExportError : public TStoreError
 {
 public:
-    explicit TExportError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString &Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using TStoreError::TStoreError;
 };
 
 // The file dialog's filter for each format, in the dialog's order, and back.
@@ -56,6 +53,8 @@ TExportFormat FormatOfFilter(const QString &filter);
 // By the file's extension, or by a name ("xlsx", "csv", "txt", "jsonl", "sqlite").
 std::optional<TExportFormat> FormatOfFileName(const QString &fileName);
 std::optional<TExportFormat> FormatOfName(const QString &name);
+// ".xlsx", ".csv" …
+QString FormatExtension(TExportFormat format);
 // Every visible column in table order, titled as the grid shows it.
 std::vector<TExportColumn> VisibleExportColumns(const TDataTable &table);
 

@@ -2,11 +2,11 @@
 
 #include "DataTable.h"
 #include "Sqlite.h"
+#include "StoreError.h"
 
 #include <QByteArray>
 #include <QString>
 
-#include <stdexcept>
 #include <vector>
 
 // data.dat as an SQLite database: the table `columns` describes the result columns in order
@@ -17,14 +17,10 @@ constexpr int ResultFileVersion = 1;
 
 // A data.dat that is not one this version can read: written by a newer version, or an SQLite
 // file of something else.
-class TResultFileError : public std::runtime_error
+class TResultFileError : public TStoreError
 {
 public:
-    explicit TResultFileError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString &Message() const { return FMessage; }
-
-private:
-    QString FMessage;
+    using TStoreError::TStoreError;
 };
 
 enum class TResultFileKind {

@@ -57,6 +57,14 @@ private:
 
 void SetColumns(TDataTable &table, const std::vector<TDataColumn> &columns)
 {
+    const std::vector<TDataColumn> own = TableColumns(table);
+    const bool same = std::equal(own.begin(), own.end(), columns.begin(), columns.end(),
+                                 [](const TDataColumn &a, const TDataColumn &b) { return a.Name == b.Name && a.Type == b.Type; });
+    if (same && table.Active()) {
+        // The columns the table has (and its grid and index) stay; only rows are replaced.
+        table.EmptyDataSet();
+        return;
+    }
     table.Close();
     table.ClearColumns();
     for (const TDataColumn &column : columns)

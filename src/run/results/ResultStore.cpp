@@ -74,10 +74,6 @@ TResultStore::TOpenResult TResultStore::Open(TDataTable &table)
     QString failure;
     try {
         loaded = LoadResults(path, table, false);
-    } catch (const TSqliteError &error) {
-        failure = error.Message();
-    } catch (const TResultFileError &error) {
-        failure = error.Message();
     } catch (const TStoreError &error) {
         failure = error.Message();
     } catch (const TFileError &error) {

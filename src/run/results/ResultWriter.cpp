@@ -133,9 +133,7 @@ void TResultWriter::Apply(TResultChange &change)
         case TResultChange::Flush:
             break;
         }
-    } catch (const TSqliteError &error) {
-        Fail(error.Message());
-    } catch (const TResultFileError &error) {
+    } catch (const TStoreError &error) {
         Fail(error.Message());
     }
 }

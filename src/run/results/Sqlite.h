@@ -1,25 +1,23 @@
 #pragma once
 
+#include "StoreError.h"
+
 #include <QByteArrayView>
 #include <QString>
 
-#include <stdexcept>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 // A failure of the SQLite library, with the file it concerns and SQLite's own words.
-class TSqliteError : public std::runtime_error
+class TSqliteError : public TStoreError
 {
 public:
-    TSqliteError(int code, const QString &message)
-        : std::runtime_error(message.toStdString()), FCode(code), FMessage(message) {}
+    TSqliteError(int code, const QString &message) : TStoreError(message), FCode(code) {}
     int Code() const { return FCode; }
-    const QString &Message() const { return FMessage; }
 
 private:
     int FCode;
-    QString FMessage;
 };
 
 // One connection, closed when the object goes.

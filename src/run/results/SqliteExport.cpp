@@ -15,46 +15,34 @@ public:
 
     void Begin(const QStringList &headers, const std::vector<int> &) override
     {
-        try {
-            FDb = TSqliteDb(FPath, false);
-            // The file is renamed into place only when whole, so it needs no journal.
-            FDb.Exec("PRAGMA journal_mode=OFF");
-            FDb.Exec("PRAGMA synchronous=OFF");
-            QStringList columns;
-            QString marks;
-            for (const QString &header : headers) {
-                columns.append(QuoteSqlIdentifier(header) + u" TEXT"_s);
-                marks += marks.isEmpty() ? u"?"_s : u", ?"_s;
-            }
-            FDb.Exec(u"CREATE TABLE results("_s + columns.join(u", "_s) + u')');
-            FDb.Exec("BEGIN");
-            FInsert.emplace(FDb, u"INSERT INTO results VALUES("_s + marks + u')');
-        } catch (const TSqliteError &error) {
-            throw TExportError(error.Message());
+        FDb = TSqliteDb(FPath, false);
+        // The file is renamed into place only when whole, so it needs no journal.
+        FDb.Exec("PRAGMA journal_mode=OFF");
+        FDb.Exec("PRAGMA synchronous=OFF");
+        QStringList columns;
+        QString marks;
+        for (const QString &header : headers) {
+            columns.append(QuoteSqlIdentifier(header) + u" TEXT"_s);
+            marks += marks.isEmpty() ? u"?"_s : u", ?"_s;
         }
+        FDb.Exec(u"CREATE TABLE results("_s + columns.join(u", "_s) + u')');
+        FDb.Exec("BEGIN");
+        FInsert.emplace(FDb, u"INSERT INTO results VALUES("_s + marks + u')');
     }
 
     void Row(qint64, const std::vector<QString> &values) override
     {
-        try {
-            for (size_t i = 0; i < values.size(); ++i)
-                FInsert->BindText16(int(i) + 1, values[i].utf16(), values[i].size() * 2);
-            FInsert->Step();
-            FInsert->Reset();
-        } catch (const TSqliteError &error) {
-            throw TExportError(error.Message());
-        }
+        for (size_t i = 0; i < values.size(); ++i)
+            FInsert->BindText16(int(i) + 1, values[i].utf16(), values[i].size() * 2);
+        FInsert->Step();
+        FInsert->Reset();
     }
 
     void Finish() override
     {
-        try {
-            FInsert.reset();
-            FDb.Exec("COMMIT");
-            FDb.Close();
-        } catch (const TSqliteError &error) {
-            throw TExportError(error.Message());
-        }
+        FInsert.reset();
+        FDb.Exec("COMMIT");
+        FDb.Close();
     }
 
 private:
