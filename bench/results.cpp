@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +45,13 @@ void Fill(TDataTable &table)
             table.SetText(c, Value(row, c));
         table.Post();
     }
+}
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 double CpuSeconds()
@@ -85,17 +93,17 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir(QFileInfo(u"."_s).absoluteFilePath() + u"/garner-bench-results-XXXXXX"_s);
     QElapsedTimer clock;
-    double alone = 0;
+    double alone = 0;   // cpu of the run's thread to fill the table alone
 
     {
         TDataTable table;
         BuildColumns(table);
         clock.start();
-        const double cpu = CpuSeconds();
+        const double thread = ThreadCpuSeconds();
         Fill(table);
-        alone = clock.nsecsElapsed() / 1e9;
-        Print("append 1,000,000 rows, table alone", alone,
-              u"(cpu %1 s)"_s.arg(CpuSeconds() - cpu, 0, 'f', 2));
+        alone = ThreadCpuSeconds() - thread;
+        Print("append 1,000,000 rows, table alone", clock.nsecsElapsed() / 1e9,
+              u"(cpu of the run's thread %1 s)"_s.arg(alone, 0, 'f', 2));
     }
     {
         TDataTable table;
@@ -104,10 +112,12 @@ int main(int argc, char **argv)
         store.Open(table);
         clock.start();
         const double cpu = CpuSeconds();
+        const double thread = ThreadCpuSeconds();
         Fill(table);
-        const double appended = clock.nsecsElapsed() / 1e9;
-        Print("append 1,000,000 rows, written through", appended,
-              u"(+%1 us per row on the run's thread)"_s.arg((appended - alone) * 1e6 / Rows, 0, 'f', 2));
+        const double through = ThreadCpuSeconds() - thread;
+        Print("append 1,000,000 rows, written through", clock.nsecsElapsed() / 1e9,
+              u"(cpu of the run's thread %1 s: +%2 us per row)"_s.arg(through, 0, 'f', 2)
+                  .arg((through - alone) * 1e6 / Rows, 0, 'f', 2));
         store.Flush();
         Print("  ... until all committed to data.dat", clock.nsecsElapsed() / 1e9,
               u"(cpu of both threads %1 s)"_s.arg(CpuSeconds() - cpu, 0, 'f', 2));
@@ -118,8 +128,10 @@ int main(int argc, char **argv)
     BuildColumns(table);
     TResultStore store(dir.path());
     clock.start();
+    double cpu = CpuSeconds();
     store.Open(table);
-    Print("load data.dat into the table", clock.nsecsElapsed() / 1e9, u"(%1 rows)"_s.arg(table.RecordCount()));
+    Print("load data.dat into the table", clock.nsecsElapsed() / 1e9,
+          u"(%1 rows, cpu %2 s)"_s.arg(table.RecordCount()).arg(CpuSeconds() - cpu, 0, 'f', 2));
 
     TExportOptions options;
     options.Columns = VisibleExportColumns(table);
@@ -130,12 +142,13 @@ int main(int argc, char **argv)
         const long before = StatusKiB("VmRSS:");
         ResetPeak();
         clock.start();
+        cpu = CpuSeconds();
         ExportResults(table, options, path);
         const double seconds = clock.nsecsElapsed() / 1e9;
         const long peak = StatusKiB("VmHWM:");
         Print(qPrintable(u"export "_s + QString::fromLatin1(name)), seconds,
-              u"(%1 MB file, peak memory %2 MB above the table)"_s.arg(double(QFileInfo(path).size()) / 1e6, 0, 'f', 0)
-                  .arg(double(peak - before) / 1024.0, 0, 'f', 0));
+              u"(cpu %1 s, %2 MB file, peak memory %3 MB above the table)"_s.arg(CpuSeconds() - cpu, 0, 'f', 2)
+                  .arg(double(QFileInfo(path).size()) / 1e6, 0, 'f', 0).arg(double(peak - before) / 1024.0, 0, 'f', 1));
     }
     return 0;
 }

@@ -43,10 +43,10 @@ void ClickCheck(QTableWidget *grid, int row, int column)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
 }
 
-QString ReadText(const QString &path)
+QByteArray ReadBytes(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -91,8 +91,8 @@ TEST(ExportFrm, DraggedOrderUntickedColumnsAndTheEmptyRowRuleShapeTheFile)
         return dir.filePath(u"结果"_s);   // the extension comes from the filter
     };
     QTest::mouseClick(form->btnStartExport, Qt::LeftButton);
-    EXPECT_EQ(ReadText(dir.filePath(u"结果.csv"_s)),
-              u"\uFEFF来源地址,标题\r\naddr1,'=1+1\r\naddr3,c\r\n"_s);
+    EXPECT_EQ(ReadBytes(dir.filePath(u"结果.csv"_s)),
+              "\xEF\xBB\xBF" + u"来源地址,标题\r\naddr1,'=1+1\r\naddr3,c\r\n"_s.toUtf8());
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts().first().startsWith(u"已导出 2 条记录到 "_s));
 }

@@ -11,6 +11,9 @@ namespace {
 // Beyond this many waiting changes the run waits for the writer, so that a writer slower
 // than the run cannot keep records uncommitted for long.
 constexpr size_t MaxQueued = 200000;
+// The run wakes a writer that has a transaction open only when this many changes wait: one
+// wake-up per change would cost the run more than the change itself.
+constexpr size_t WakeQueued = 5000;
 
 } // namespace
 
@@ -39,7 +42,8 @@ void TResultWriter::Push(TResultChange change)
     FDone.wait(lock, [this] { return FQueue.size() < MaxQueued || FStop; });
     change.Arrived = std::chrono::steady_clock::now();
     FQueue.push_back(std::move(change));
-    FChanged.notify_one();
+    if (FIdle || FQueue.size() == WakeQueued)
+        FChanged.notify_one();
 }
 
 bool TResultWriter::Flush()
@@ -51,6 +55,7 @@ bool TResultWriter::Flush()
     flush.Arrived = std::chrono::steady_clock::now();
     const quint64 ticket = flush.Ticket;
     FQueue.push_back(std::move(flush));
+    FFlushWaiting = true;
     FChanged.notify_one();
     FDone.wait(lock, [this, ticket] { return FDoneTicket >= ticket; });
     return !FFailed;
@@ -66,11 +71,17 @@ void TResultWriter::Run()
 {
     std::unique_lock lock(FLock);
     for (;;) {
+        // With a transaction open the writer sleeps until its commit is due, unless many
+        // changes, a flush or the stop request wake it sooner.
+        const auto due = [this] { return FQueue.size() >= WakeQueued || FFlushWaiting || FStop; };
         const auto ready = [this] { return !FQueue.empty() || FStop; };
+        FIdle = !FInTransaction;
         if (FInTransaction)
-            FChanged.wait_until(lock, FFirstPending + CommitDelay, ready);
+            FChanged.wait_until(lock, FFirstPending + CommitDelay, due);
         else
             FChanged.wait(lock, ready);
+        FIdle = false;
+        FFlushWaiting = false;
         std::deque<TResultChange> batch;
         batch.swap(FQueue);
         const bool stop = FStop;

@@ -78,6 +78,8 @@ private:
     quint64 FNextTicket = 1;
     quint64 FDoneTicket = 0;
     bool FStop = false;
+    bool FIdle = false;           // waiting with no transaction open: the next change wakes it
+    bool FFlushWaiting = false;
     QString FError;
     std::atomic<bool> FFailed{false};
     std::atomic<qint64> FSavedRows{0};
