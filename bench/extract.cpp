@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 
@@ -42,7 +42,7 @@ QString Record(int i)
     const QString title = (i % 10 == 9 ? u"TITLE "_s : u"Title "_s) + QString::number(titleOf) + u" 商品名称 "_s
                           + QString::number(titleOf);
     QString description;
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < 7; ++k)
         description += u"<p>Description of item &amp; its parts, size &lt;b&gt; &quot;large&quot;&nbsp;"
                        u"描述文字：这是一段商品的说明文字，包含若干中文字符与标点。</p>\r\n"_s;
     return Marker + u"\r\n  <div class=\"box\"><div class=\"inner\">\r\n"_s
@@ -90,13 +90,22 @@ std::unique_ptr<TPelMemoryDataSet> Rule()
     return fields;
 }
 
+// Processor time of the whole process: the machines these figures come from are shared, so
+// the time the program waited for a processor is left out (the Python script does the same).
+double CpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double Seconds(const std::function<void()> &work, int runs = 3)
 {
     double best = 1e30;
     for (int r = 0; r < runs; ++r) {
-        const auto began = std::chrono::steady_clock::now();
+        const double began = CpuNow();
         work();
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+        best = std::min(best, CpuNow() - began);
     }
     return best;
 }
@@ -159,7 +168,7 @@ double IntoTable(const QString &page, TPelMemoryDataSet &fields, const TFieldRul
     writer.BeginPagePass(noFilter);
     const TRecordStamps stamps{QString(), PageStamp(1, u"http://shop.example.com/list"_s)};
     QObject receiver;
-    const auto began = std::chrono::steady_clock::now();
+    const double began = CpuNow();
     QThread *worker = QThread::create([&] {
         TRecordLoop loop(page, Marker, noFilter);
         TCutRecord record;
@@ -172,7 +181,7 @@ double IntoTable(const QString &page, TPelMemoryDataSet &fields, const TFieldRul
     worker->wait();
     delete worker;
     rows = table.RecordCount();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    return CpuNow() - began;
 }
 
 void Print(const char *format, auto... values)
@@ -264,7 +273,7 @@ int main(int argc, char **argv)
             r += u"<p class=\"x\">text &amp; more</p>\r\n"_s;
         return r;
     }, 5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s));
-    Linear("a run of \">\" before a \"<\" (HtmlToText)", [](int mbs) {
+    Linear("a run of \">\" before a \"<\" (HtmlToText)", [](int mbs) -> QString {
         return u"<a>"_s + QString((mbs << 20) / 10, u'>') + u"<b>"_s;
     }, 5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s));
     return 0;

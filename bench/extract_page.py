@@ -2,7 +2,7 @@
 # would: split the page at the first-record marker with str.find, cut the four fields between
 # their start and end texts, clean each value as HtmlToText does, and drop records whose title
 # was seen before (ignoring letter case). Prints records taken, records dropped, a digest of
-# the kept values and the seconds the work took.
+# the kept values and the processor seconds the work took (best of three).
 import hashlib
 import sys
 import time
@@ -115,16 +115,17 @@ def extract(page):
 
 
 def main():
-    with open(sys.argv[1], encoding='utf-8') as f:
+    with open(sys.argv[1], encoding='utf-8', newline='') as f:
         page = f.read()
     best = None
     for _ in range(3):
-        began = time.perf_counter()
+        began = time.process_time()
         taken, dropped, kept = extract(page)
-        seconds = time.perf_counter() - began
+        seconds = time.process_time() - began
         best = seconds if best is None else min(best, seconds)
     digest = hashlib.md5('\n'.join(kept).encode('utf-8')).hexdigest()
     print(taken, dropped, digest, f'{best:.6f}')
 
 
-main()
+if __name__ == '__main__':
+    main()

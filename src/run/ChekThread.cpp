@@ -9,7 +9,6 @@
 #include "RunError.h"
 #include "RunnerUnit.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -65,18 +64,6 @@ void TChekThread::OnMain(const std::function<void()> &fn)
         Qt::BlockingQueuedConnection);
     if (failure)
         std::rethrow_exception(failure);
-}
-
-void TChekThread::StopAndWait()
-{
-    Q_ASSERT(QThread::currentThread() != this);
-    FNeedClose = true;
-    {
-        const QMutexLocker lock(&FSlotLock);
-        FSlotFilled.wakeAll();
-    }
-    while (!wait(QDeadlineTimer(20)))
-        QCoreApplication::sendPostedEvents(FForm, QEvent::MetaCall);
 }
 
 bool TChekThread::Stopping() const

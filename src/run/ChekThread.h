@@ -41,13 +41,9 @@ public:
     std::atomic<bool> FNeedClose{false};
 
     // Runs fn on the main thread and waits for it. Never from the main thread. Once a stop
-    // is requested fn no longer runs, so a window that waits for its worker never meets a
-    // worker waiting for it.
+    // is requested fn no longer runs: a closing window lets messages run until FChekThread is
+    // cleared, and meanwhile the worker's calls only return.
     void OnMain(const std::function<void()> &fn);
-
-    // From the main thread, before the window goes: asks the worker to stop and waits until
-    // its loop has ended, answering its pending calls to the main thread meanwhile.
-    void StopAndWait();
 
 protected:
     void run() override;

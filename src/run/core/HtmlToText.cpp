@@ -27,6 +27,26 @@ bool IsBlank(QStringView text)
     return true;
 }
 
+// QString::replace moves the rest of the text for every few matches when the lengths
+// differ, which makes a long value with many entities cost the square of its length.
+void ReplaceAll(QString &text, QStringView from, QStringView to, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+{
+    qsizetype at = text.indexOf(from, 0, cs);
+    if (at < 0)
+        return;
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    while (at >= 0) {
+        out.append(QStringView(text).mid(done, at - done));
+        out.append(to);
+        done = at + from.size();
+        at = text.indexOf(from, done, cs);
+    }
+    out.append(QStringView(text).mid(done));
+    text = std::move(out);
+}
+
 constexpr qsizetype RepeatAllowance = qsizetype(1) << 20;
 
 // Removes the blocks from m1 to m2 of text; find is the text the markers are looked for in
@@ -62,30 +82,40 @@ QString RemoveBlocks(const QString &text, const QString &find, QStringView m1, Q
     return out;
 }
 
-QString RemoveBlocksIgnoringCase(const QString &text, QStringView m1, QStringView m2)
-{
-    return RemoveBlocks(text, AsciiLower(text), m1, m2);
-}
-
 } // namespace
 
 QString HtmlToText(const QString &text)
 {
     QString r = text;
-    const qsizetype body = AsciiLower(r).indexOf(u"<body");
-    if (body > 0)
-        r = r.mid(body);
-    r = RemoveBlocksIgnoringCase(r, u"<script", u"</script>");
-    r = RemoveBlocksIgnoringCase(r, u"<style", u"</style>");
-    r = RemoveBlocks(r, r, u"<", u">");
-    r.replace(u"\r\n"_s, QString());
-    r.replace(u"&nbsp;"_s, u" "_s);
-    r.replace(u"&amp;"_s, u"&"_s);
-    r.replace(u"&lt;"_s, u"<"_s);
-    r.replace(u"&gt;"_s, u">"_s);
-    r.replace(u"&quot;"_s, u"\""_s);
-    r.replace(u"&qpos;"_s, u"'"_s);
+    // Most values hold no markup or no entity at all: each step runs only when its marker can
+    // be there, which gives the same text.
+    if (r.contains(u'<')) {
+        QString lower = AsciiLower(r);
+        const qsizetype body = lower.indexOf(u"<body");
+        if (body > 0) {
+            r = r.mid(body);
+            lower = lower.mid(body);
+        }
+        if (lower.contains(u"<script")) {
+            r = RemoveBlocks(r, lower, u"<script", u"</script>");
+            lower = AsciiLower(r);
+        }
+        if (lower.contains(u"<style"))
+            r = RemoveBlocks(r, lower, u"<style", u"</style>");
+        r = RemoveBlocks(r, r, u"<", u">");
+    }
+    ReplaceAll(r, u"\r\n", u"");
+    const bool entities = r.contains(u'&');
+    if (entities) {
+        ReplaceAll(r, u"&nbsp;", u" ");
+        ReplaceAll(r, u"&amp;", u"&");
+        ReplaceAll(r, u"&lt;", u"<");
+        ReplaceAll(r, u"&gt;", u">");
+        ReplaceAll(r, u"&quot;", u"\"");
+        ReplaceAll(r, u"&qpos;", u"'");
+    }
     r = DelphiTrim(r);
-    r.replace(u"&nbsp;"_s, u" "_s, Qt::CaseInsensitive);
+    if (entities)
+        ReplaceAll(r, u"&nbsp;", u" ", Qt::CaseInsensitive);
     return r;
 }
