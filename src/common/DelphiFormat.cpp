@@ -1,6 +1,8 @@
 #include "DelphiFormat.h"
 
 #include <QTimeZone>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -177,19 +179,21 @@ QString DelphiFormat(const QString &format, const QList<QVariant> &args)
             ++i;
             continue;
         }
-        // %[index:][-][width][.precision]type
+        // %[index:][-][width][.precision]type; a width or precision is at most 100000, also
+        // when an argument gives it ('*'), so that no pattern asks for gigabytes of padding.
+        constexpr int MaxWidth = 100000;
         auto readNumber = [&](int &number) -> bool {
             if (i < n && format.at(i) == u'*') {
                 const QVariant &v = nextArg();
                 if (!isInteger(v)) InvalidFormat(format);
-                number = v.toInt();
+                number = int(std::clamp<qlonglong>(v.toLongLong(), -MaxWidth, MaxWidth));
                 ++i;
                 return true;
             }
             bool any = false;
             number = 0;
             while (i < n && format.at(i).isDigit() && format.at(i).unicode() < 128) {
-                number = std::min(number * 10 + (format.at(i).unicode() - '0'), 100000);
+                number = std::min(number * 10 + (format.at(i).unicode() - '0'), MaxWidth);
                 any = true;
                 ++i;
             }

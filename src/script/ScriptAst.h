@@ -120,6 +120,20 @@ struct TBinaryExpr final : TExpr
     TExprPtr Right;
 };
 
+// a op b op c ...: a run of two or more adding or multiplying operators, evaluated left to
+// right in a loop, so that a run of any length needs no more stack than one operator.
+struct TChainExpr final : TExpr
+{
+    TValue Eval(TExec &x) override;
+    struct TLink : TNode
+    {
+        TOp Op = TOp::Add;
+        TExprPtr Operand;
+    };
+    TExprPtr First;
+    std::vector<TLink> Links;
+};
+
 // [a, b, c..d]: members and ranges (High is null for a single member).
 struct TSetExpr final : TExpr
 {
@@ -140,12 +154,13 @@ struct TInExpr final : TExpr
     TExprPtr Right;
 };
 
-// a[i], s[i], List[i] (default property), a[i, j]
+// a[i], s[i], List[i] (default property), a[i, j]. It is storage only when its base is: an
+// element of a temporary (Make()[0]) dies with the temporary.
 struct TIndexExpr final : TExpr
 {
     TValue Eval(TExec &x) override;
     TValue *Ref(TExec &x) override;
-    bool IsVariable() const override { return true; }
+    bool IsVariable() const override { return Base->IsVariable(); }
     TExprPtr Base;
     TExprList Indexes;
 };

@@ -24,6 +24,9 @@ struct TArgs
     double Float(int i) const;
     bool Bool(int i) const;
     [[noreturn]] void BadArgument(int i, const QString &expected) const;
+    // A routine that builds a string or array of count items of itemSize units each: beyond
+    // MaxScriptLength units it is an error, never an allocation (nor an overflow).
+    void CheckLength(qint64 count, qint64 itemSize = 1) const;
     [[noreturn]] void Error(const QString &message, const QString &className = QString()) const
     {
         X.Error(message, className);
@@ -31,6 +34,8 @@ struct TArgs
 };
 
 using TBuiltinFn = TValue (*)(TArgs &args);
+
+constexpr qint64 MaxScriptLength = 50000000;
 
 struct TBuiltin
 {

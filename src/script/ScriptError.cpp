@@ -57,6 +57,11 @@ QString CannotConvert(const QString &from, const QString &to)
     return u"Could not convert variant of type ("_s + from + u") into type ("_s + to + u")"_s;
 }
 
+QString OutOfMemory()
+{
+    return u"out of memory"_s;
+}
+
 QString IndexOutOfBounds(qint64 index)
 {
     return u"index "_s + QString::number(index) + u" out of bounds"_s;

@@ -56,5 +56,6 @@ QString NotValidInteger(const QString &text);
 QString NotValidFloat(const QString &text);
 QString CannotConvert(const QString &from, const QString &to);
 QString IndexOutOfBounds(qint64 index);
+QString OutOfMemory();
 
 } // namespace ScriptErrors

@@ -289,32 +289,28 @@ TValue TUnaryExpr::Eval(TExec &x)
     }
 }
 
-TValue TBinaryExpr::Eval(TExec &x)
+namespace {
+
+// and/or on booleans stop early, as Delphi's default boolean evaluation does: the left
+// value is then the result.
+bool ShortCircuits(TOp op, const TValue &left)
 {
-    // and/or on booleans stop early, as Delphi's default boolean evaluation does.
-    if (Op == TOp::And || Op == TOp::Or) {
-        TValue l = Left->Eval(x);
-        if (l.IsBool()) {
-            if (Op == TOp::And && !l.RawBool()) return TValue(false);
-            if (Op == TOp::Or && l.RawBool()) return TValue(true);
-            TValue r = Right->Eval(x);
-            if (r.IsBool()) return r;
-            x.At(*this);
-            return Integral(x, Op, l, r);
-        }
-        TValue r = Right->Eval(x);
-        x.At(*this);
-        return Integral(x, Op, l, r);
-    }
-    // Variables and constants are read in place; only computed operands are held.
-    TValue leftHeld, rightHeld;
-    const TValue *lp = &ReadOperand(*Left, x, leftHeld);
-    const TValue *rp = &ReadOperand(*Right, x, rightHeld);
-    const TValue &l = *lp;
-    const TValue &r = *rp;
+    return left.IsBool() && (op == TOp::And ? !left.RawBool() : left.RawBool());
+}
+
+// and/or when the left side did not decide.
+TValue Logical(TExec &x, TOp op, const TValue &l, const TValue &r)
+{
+    if (l.IsBool() && r.IsBool()) return r;
+    return Integral(x, op, l, r);
+}
+
+// Every other binary operator, at the operator's place.
+TValue Combine(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r)
+{
     if (l.IsInt() && r.IsInt()) {
         const qint64 a = l.RawInt(), b = r.RawInt();
-        switch (Op) {
+        switch (op) {
         case TOp::Add: return TValue(qint64(quint64(a) + quint64(b)));
         case TOp::Sub: return TValue(qint64(quint64(a) - quint64(b)));
         case TOp::Mul: return TValue(qint64(quint64(a) * quint64(b)));
@@ -326,16 +322,16 @@ TValue TBinaryExpr::Eval(TExec &x)
         case TOp::Ge: return TValue(a >= b);
         case TOp::IntDiv:
         case TOp::Mod:
-            if (b != 0 && b != -1) return TValue(Op == TOp::IntDiv ? a / b : a % b);
+            if (b != 0 && b != -1) return TValue(op == TOp::IntDiv ? a / b : a % b);
             break;
         default: break;
         }
     }
-    x.At(*this);
-    switch (Op) {
+    x.At(at);
+    switch (op) {
     case TOp::Add:
     case TOp::Sub:
-    case TOp::Mul: return Arithmetic(x, Op, l, r);
+    case TOp::Mul: return Arithmetic(x, op, l, r);
     case TOp::Divide: {
         if (l.IsNull() || r.IsNull()) return TValue();
         const double a = l.ToFloat(), b = r.ToFloat();
@@ -349,11 +345,11 @@ TValue TBinaryExpr::Eval(TExec &x)
     case TOp::Mod:
     case TOp::Xor:
     case TOp::Shl:
-    case TOp::Shr: return Integral(x, Op, l, r);
+    case TOp::Shr: return Integral(x, op, l, r);
     case TOp::Eq:
     case TOp::Ne: {
         const int c = CompareValues(x, l, r);
-        return TValue(Op == TOp::Eq ? c == 0 : c != 0);
+        return TValue(op == TOp::Eq ? c == 0 : c != 0);
     }
     case TOp::Lt:
     case TOp::Gt:
@@ -361,11 +357,52 @@ TValue TBinaryExpr::Eval(TExec &x)
     case TOp::Ge: {
         const int c = CompareValues(x, l, r);
         if (c == 2) return TValue(false);
-        return TValue(Op == TOp::Lt ? c < 0 : Op == TOp::Gt ? c > 0 : Op == TOp::Le ? c <= 0 : c >= 0);
+        return TValue(op == TOp::Lt ? c < 0 : op == TOp::Gt ? c > 0 : op == TOp::Le ? c <= 0 : c >= 0);
     }
     default: break;
     }
     return TValue();
+}
+
+} // namespace
+
+TValue TBinaryExpr::Eval(TExec &x)
+{
+    if (Op == TOp::And || Op == TOp::Or) {
+        TValue l = Left->Eval(x);
+        if (ShortCircuits(Op, l)) return l;
+        TValue r = Right->Eval(x);
+        x.At(*this);
+        return Logical(x, Op, l, r);
+    }
+    // Variables and constants are read in place; only computed operands are held.
+    TValue leftHeld, rightHeld;
+    const TValue &l = ReadOperand(*Left, x, leftHeld);
+    const TValue &r = ReadOperand(*Right, x, rightHeld);
+    return Combine(x, *this, Op, l, r);
+}
+
+TValue TChainExpr::Eval(TExec &x)
+{
+    TValue result = First->Eval(x);
+    for (TLink &link : Links) {
+        if (link.Op == TOp::And || link.Op == TOp::Or) {
+            if (ShortCircuits(link.Op, result)) continue;
+            TValue r = link.Operand->Eval(x);
+            x.At(link);
+            result = Logical(x, link.Op, result, r);
+            continue;
+        }
+        TValue held;
+        const TValue &r = ReadOperand(*link.Operand, x, held);
+        // The result is our own: a string grows in place instead of being copied per term.
+        if (link.Op == TOp::Add && result.IsStr() && r.IsStr()) {
+            result.RawStr().append(r.RawStr());
+            continue;
+        }
+        result = Combine(x, link, link.Op, result, r);
+    }
+    return result;
 }
 
 bool TSetExpr::Contains(TExec &x, const TValue &value)
@@ -402,7 +439,8 @@ TValue TSetExpr::Eval(TExec &x)
             continue;
         }
         const qint64 a = low.ToInt(), b = high.ToInt();
-        if (b - a > 65536) x.Error(u"set range too large"_s);
+        // The width is taken unsigned: b - a overflows for ranges such as -5..$7FFFFFFFFFFFFFFF.
+        if (b >= a && quint64(b) - quint64(a) > 65536) x.Error(u"set range too large"_s);
         for (qint64 i = a; i <= b; ++i) array->Items.append(TValue(i));
     }
     return result;
@@ -472,19 +510,16 @@ TValue TIndexExpr::Eval(TExec &x)
 
 TValue *TIndexExpr::Ref(TExec &x)
 {
-    // Only array elements are storage; characters and properties are assigned by TAssignStmt.
+    // Only elements of an array held in storage are storage; characters and properties are
+    // assigned by TAssignStmt.
     TValue *base = Base->Ref(x);
-    TValue holder;
-    if (!base) {
-        holder = Base->Eval(x);
-        base = &holder;
-    }
+    if (!base) return nullptr;
     for (TExprPtr &indexExpr : Indexes) {
         auto *array = dynamic_cast<TScriptArray *>(base->RawObject());
         if (!array) return nullptr;
         base = ArrayElement(x, *this, array, indexExpr->Eval(x));
     }
-    return base == &holder ? nullptr : base;
+    return base;
 }
 
 // ---- calls
@@ -961,7 +996,7 @@ TValue **ReserveRefs(std::vector<TValue *> &stack, size_t &top, int count, const
 TValue TExec::Call(TRoutine &routine, TExprList &args)
 {
     Tick();
-    if (Depth >= MaxDepth) ScriptErrors::Abort(Line, Column, u"stack overflow"_s);
+    CheckStack();
     if (!routine.Body) Error(u"routine '"_s + routine.Name + u"' has no body"_s);
     // Arguments are evaluated in the caller's frame, into the new frame's slots.
     TMark mark;
@@ -1008,7 +1043,7 @@ TValue TExec::Call(TRoutine &routine, TExprList &args)
 TValue TExec::CallWithValues(TRoutine &routine, const QList<TValue> &args)
 {
     Tick();
-    if (Depth >= MaxDepth) ScriptErrors::Abort(Line, Column, u"stack overflow"_s);
+    CheckStack();
     if (!routine.Body) Error(u"routine '"_s + routine.Name + u"' has no body"_s);
     const size_t n = routine.Params.size();
     if (size_t(args.size()) > n || args.size() < routine.MinArgs())

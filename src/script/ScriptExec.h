@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
 
     // Limits, set by the interpreter before each call from outside.
     int MaxDepth = 1000;
+    // The machine stack a script may use below the outermost call: deep recursion stops with
+    // "stack overflow" long before a thread's stack (1 MB on Windows) runs out.
+    static constexpr std::uintptr_t StackLimitBytes = 384 * 1024;
+    std::uintptr_t StackBase = 0;   // where the outermost call started; 0: not running
     qint64 TimeoutMs = 60000;
     const std::atomic<bool> *Cancel = nullptr;
     QElapsedTimer Clock;
@@ -44,12 +49,19 @@ public:
         Line = node.Line;
         Column = node.Column;
     }
-    // Loop back-edges and calls: the cancel flag and the clock are read every 1024 ticks.
-    void Tick()
-    {
-        if ((++FTicks & 1023u) == 0) CheckLimits();
-    }
+    // Loop back-edges and calls: the cancel flag and the clock are read at every tick, since
+    // one tick may take long (a host function that waits); reading a monotonic clock costs
+    // some nanoseconds.
+    void Tick() { CheckLimits(); }
     void CheckLimits();
+    // Before a routine call: the depth limit and the stack the script has used.
+    void CheckStack() const
+    {
+        const char here = 0;
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&here);
+        if (Depth >= MaxDepth || (StackBase && StackBase > at && StackBase - at > StackLimitBytes))
+            ScriptErrors::Abort(Line, Column, QStringLiteral("stack overflow"));
+    }
     // Gives an error thrown without a position the position being executed.
     void Place(TScriptError &error) const
     {
@@ -81,5 +93,4 @@ private:
     size_t FTop = 0;
     std::vector<TValue *> FRefStack;
     size_t FRefTop = 0;
-    quint32 FTicks = 0;
 };

@@ -112,7 +112,10 @@ bool TBaseScriptHost::GetValue(const QString &name, QList<TValue> &args, TValue 
     } else if (SameName(name, u"WaintForTime")) {
         const qint64 seconds = args.isEmpty() ? 0 : args[0].ToInt();
         const qint64 steps = std::max<qint64>(1, std::min<qint64>(seconds, 24 * 3600) * 10);
-        for (qint64 i = 0; i < steps; ++i) WaitStep(100);
+        for (qint64 i = 0; i < steps; ++i) {
+            WaitStep(100);
+            if (FRunner) FRunner->Interpreter().CheckLimits();
+        }
         result = TValue();
     } else if (SameName(name, u"Call")) {
         const QString routine = HostArg(args, 0, name);

@@ -4,6 +4,10 @@
 #include "ScriptHost.h"
 #include "ScriptParser.h"
 
+#include <algorithm>
+#include <cmath>
+#include <new>
+
 using namespace Qt::StringLiterals;
 
 TScriptInterpreter::TScriptInterpreter() : FExec(std::make_unique<TExec>())
@@ -27,7 +31,13 @@ TScriptHost *TScriptInterpreter::Host() const
 
 void TScriptInterpreter::SetTimeoutSeconds(double seconds)
 {
-    FExec->TimeoutMs = qint64(seconds * 1000);
+    // Bounded, so that the milliseconds fit; a billion seconds is no limit in practice.
+    FExec->TimeoutMs = seconds > 0 && std::isfinite(seconds) ? qint64(std::min(seconds, 1e9) * 1000) : 0;
+}
+
+void TScriptInterpreter::CheckLimits()
+{
+    if (IsRunning()) FExec->CheckLimits();
 }
 
 double TScriptInterpreter::TimeoutSeconds() const
@@ -47,7 +57,12 @@ bool TScriptInterpreter::IsRunning() const
 
 void TScriptInterpreter::Compile(const QString &source)
 {
-    std::shared_ptr<TScriptProgram> program = ParseScript(source);
+    std::shared_ptr<TScriptProgram> program;
+    try {
+        program = ParseScript(source);
+    } catch (const std::bad_alloc &) {
+        ScriptErrors::Compile(1, 1, ScriptErrors::OutOfMemory());
+    }
     auto globals = std::make_shared<std::vector<TValue>>(size_t(program->GlobalCount));
     for (const auto &[slot, type] : program->Globals) (*globals)[size_t(slot)] = DefaultValueOf(type);
     for (const auto &[slot, start] : program->GlobalStarts) (*globals)[size_t(slot)] = start->Eval(*FExec);
@@ -86,17 +101,22 @@ TValue TScriptInterpreter::Enter(const std::shared_ptr<TScriptProgram> &program,
     TValue *savedGlobals = x.Globals;
     const int savedLine = x.Line, savedColumn = x.Column;
     const bool outermost = x.Depth == 0;
+    const char stackMark = 0;
     if (outermost) {
         FCancel.store(false, std::memory_order_relaxed);
         x.Clock.start();
         x.Handling.clear();
+        x.StackBase = reinterpret_cast<std::uintptr_t>(&stackMark);
     }
     x.Globals = keepGlobals->data();
     auto restore = [&] {
         x.Globals = savedGlobals;
         x.Line = savedLine;
         x.Column = savedColumn;
-        if (outermost) x.Clock.invalidate();
+        if (outermost) {
+            x.Clock.invalidate();
+            x.StackBase = 0;
+        }
     };
     try {
         TValue result;
@@ -118,6 +138,11 @@ TValue TScriptInterpreter::Enter(const std::shared_ptr<TScriptProgram> &program,
         x.Place(error);
         restore();
         throw;
+    } catch (const std::bad_alloc &) {
+        // A script that asks for more memory than there is fails like any script error.
+        const int line = x.Line, column = x.Column;
+        restore();
+        ScriptErrors::Abort(line, column, ScriptErrors::OutOfMemory());
     } catch (...) {
         restore();
         throw;

@@ -35,12 +35,16 @@ public:
     TValue Call(QStringView name, const QList<TValue> &args = {});
 
     // Limits: a script that runs longer than the time-out, or whose cancel flag is set,
-    // stops with an error; so does recursion deeper than the depth limit.
+    // stops with an error; so does recursion deeper than the depth limit. A time-out that is
+    // not a positive number means no limit.
     void SetTimeoutSeconds(double seconds);
     double TimeoutSeconds() const;
     void SetMaxDepth(int depth);
     // May be set from any thread (the run window's stop button); cleared when a call starts.
     void RequestCancel() { FCancel.store(true, std::memory_order_relaxed); }
+    // While a script runs: throws its time-out or cancel error when it is past its time or
+    // stopped. Every host function that waits calls it at each step of its wait.
+    void CheckLimits();
     bool IsRunning() const;
 
     static constexpr double DefaultTimeoutSeconds = 60.0;

@@ -114,16 +114,167 @@ TValue DayOf_(TArgs &a)
 }
 
 // StrToDate / StrToDateTime: year/month/day with '/' or '-', an optional h:n[:s] after a blank.
-TValue StrToDateTime_(TArgs &a)
+bool ParseDateTime(const QString &text, double &out)
 {
-    const QString text = a.Str(0).trimmed();
     static const QStringList formats = {u"yyyy/M/d H:m:s"_s, u"yyyy-M-d H:m:s"_s, u"yyyy/M/d H:m"_s,
                                         u"yyyy-M-d H:m"_s, u"yyyy/M/d"_s, u"yyyy-M-d"_s};
     for (const QString &format : formats) {
-        const QDateTime dt = QDateTime::fromString(text, format);
-        if (dt.isValid()) return TValue(DateTimeToDelphi(dt));
+        const QDateTime dt = QDateTime::fromString(text.trimmed(), format);
+        if (dt.isValid()) {
+            out = DateTimeToDelphi(dt);
+            return true;
+        }
     }
-    a.Error(u"'"_s + text + u"' is not a valid date"_s, u"EConvertError"_s);
+    return false;
+}
+
+TValue StrToDateTime_(TArgs &a)
+{
+    const QString text = a.Str(0).trimmed();
+    double value = 0;
+    if (!ParseDateTime(text, value)) a.Error(u"'"_s + text + u"' is not a valid date"_s, u"EConvertError"_s);
+    return TValue(value);
+}
+
+TValue StrToDateTimeDef_(TArgs &a)
+{
+    double value = 0;
+    return TValue(ParseDateTime(a.Str(0), value) ? value : a.Float(1));
+}
+
+// StrToTime: h:n or h:n:s.
+TValue StrToTime_(TArgs &a)
+{
+    const QString text = a.Str(0).trimmed();
+    for (const QString &format : {u"H:m:s"_s, u"H:m"_s}) {
+        const QTime time = QTime::fromString(text, format);
+        if (time.isValid()) return TValue(time.msecsSinceStartOfDay() / 86400000.0);
+    }
+    a.Error(u"'"_s + text + u"' is not a valid time"_s, u"EConvertError"_s);
+}
+
+TValue WithDate(TArgs &a, const QDateTime &dateTime)
+{
+    if (!dateTime.isValid()) a.Error(u"Invalid argument to date encode"_s, u"EConvertError"_s);
+    return TValue(DateTimeToDelphi(dateTime));
+}
+
+// Months and years move the date and keep the time; a day past the new month's end becomes its last day.
+TValue IncMonth_(TArgs &a)
+{
+    const QDateTime dt = DateOf(a, 0);
+    const qint64 months = std::clamp<qint64>(a.Has(1) ? a.Int(1) : 1, -120000, 120000);
+    return WithDate(a, QDateTime(dt.date().addMonths(int(months)), dt.time()));
+}
+
+TValue IncYear_(TArgs &a)
+{
+    const QDateTime dt = DateOf(a, 0);
+    const qint64 years = std::clamp<qint64>(a.Has(1) ? a.Int(1) : 1, -10000, 10000);
+    return WithDate(a, QDateTime(dt.date().addYears(int(years)), dt.time()));
+}
+
+// IncWeek, IncHour, IncMinute, IncSecond: a number of units of the given length in days.
+TValue IncBy(TArgs &a, double unitDays)
+{
+    return TValue(a.Float(0) + double(a.Has(1) ? a.Int(1) : 1) * unitDays);
+}
+
+TValue IncWeek_(TArgs &a)
+{
+    return IncBy(a, 7);
+}
+
+TValue IncHour_(TArgs &a)
+{
+    return IncBy(a, 1.0 / 24);
+}
+
+TValue IncMinute_(TArgs &a)
+{
+    return IncBy(a, 1.0 / 1440);
+}
+
+TValue IncSecond_(TArgs &a)
+{
+    return IncBy(a, 1.0 / 86400);
+}
+
+TValue HourOf_(TArgs &a)
+{
+    return TValue(qint64(DateOf(a, 0).time().hour()));
+}
+
+TValue MinuteOf_(TArgs &a)
+{
+    return TValue(qint64(DateOf(a, 0).time().minute()));
+}
+
+TValue SecondOf_(TArgs &a)
+{
+    return TValue(qint64(DateOf(a, 0).time().second()));
+}
+
+// DaysBetween and the like: whole units between two moments, in either order.
+TValue WholeUnitsBetween(TArgs &a, qint64 unitMs)
+{
+    const double span = std::fabs(a.Float(0) - a.Float(1));
+    if (!std::isfinite(span) || span > 3e6) a.Error(u"Invalid argument to date encode"_s, u"EConvertError"_s);
+    return TValue(qint64(std::llround(span * 86400000.0) / unitMs));
+}
+
+TValue DaysBetween_(TArgs &a)
+{
+    return WholeUnitsBetween(a, 86400000);
+}
+
+TValue HoursBetween_(TArgs &a)
+{
+    return WholeUnitsBetween(a, 3600000);
+}
+
+TValue MinutesBetween_(TArgs &a)
+{
+    return WholeUnitsBetween(a, 60000);
+}
+
+TValue SecondsBetween_(TArgs &a)
+{
+    return WholeUnitsBetween(a, 1000);
+}
+
+TValue DaysInMonth_(TArgs &a)
+{
+    return TValue(qint64(DateOf(a, 0).date().daysInMonth()));
+}
+
+TValue IsLeapYear_(TArgs &a)
+{
+    return TValue(QDate::isLeapYear(int(std::clamp<qint64>(a.Int(0), -100000, 100000))));
+}
+
+TValue DateOnly_(TArgs &a)
+{
+    return TValue(std::trunc(a.Float(0)));
+}
+
+TValue TimeOnly_(TArgs &a)
+{
+    const double v = a.Float(0);
+    return TValue(std::fabs(v - std::trunc(v)));
+}
+
+// Unix time: seconds since 1970-01-01 00:00, day 25569 of TDateTime.
+TValue DateTimeToUnix_(TArgs &a)
+{
+    const double seconds = (a.Float(0) - 25569.0) * 86400.0;
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 9e15) a.Error(u"Invalid argument to date encode"_s, u"EConvertError"_s);
+    return TValue(qint64(std::llround(seconds)));
+}
+
+TValue UnixToDateTime_(TArgs &a)
+{
+    return TValue(double(a.Int(0)) / 86400.0 + 25569.0);
 }
 
 TValue FileExists_(TArgs &a)
@@ -197,6 +348,28 @@ const TBuiltin Table[] = {
     {"DayOf", DayOf_, 1, 1},
     {"StrToDate", StrToDateTime_, 1, 1},
     {"StrToDateTime", StrToDateTime_, 1, 1},
+    {"StrToDateDef", StrToDateTimeDef_, 2, 2},
+    {"StrToDateTimeDef", StrToDateTimeDef_, 2, 2},
+    {"StrToTime", StrToTime_, 1, 1},
+    {"IncMonth", IncMonth_, 1, 2},
+    {"IncYear", IncYear_, 1, 2},
+    {"IncWeek", IncWeek_, 1, 2},
+    {"IncHour", IncHour_, 1, 2},
+    {"IncMinute", IncMinute_, 1, 2},
+    {"IncSecond", IncSecond_, 1, 2},
+    {"HourOf", HourOf_, 1, 1},
+    {"MinuteOf", MinuteOf_, 1, 1},
+    {"SecondOf", SecondOf_, 1, 1},
+    {"DaysBetween", DaysBetween_, 2, 2},
+    {"HoursBetween", HoursBetween_, 2, 2},
+    {"MinutesBetween", MinutesBetween_, 2, 2},
+    {"SecondsBetween", SecondsBetween_, 2, 2},
+    {"DaysInMonth", DaysInMonth_, 1, 1},
+    {"IsLeapYear", IsLeapYear_, 1, 1},
+    {"DateOf", DateOnly_, 1, 1},
+    {"TimeOf", TimeOnly_, 1, 1},
+    {"DateTimeToUnix", DateTimeToUnix_, 1, 1},
+    {"UnixToDateTime", UnixToDateTime_, 1, 1},
     {"FileExists", FileExists_, 1, 1},
     {"DirectoryExists", DirectoryExists_, 1, 1},
     {"ExtractFileName", ExtractFileName_, 1, 1},

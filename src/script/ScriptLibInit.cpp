@@ -175,6 +175,12 @@ bool TArgs::Bool(int i) const
     BadArgument(i, u"boolean"_s);
 }
 
+void TArgs::CheckLength(qint64 count, qint64 itemSize) const
+{
+    if (count < 0 || (itemSize > 0 && count > MaxScriptLength / itemSize))
+        Error(u"invalid length "_s + QString::number(count), u"ERangeError"_s);
+}
+
 void TArgs::BadArgument(int i, const QString &expected) const
 {
     X.Error(u"bad argument #"_s + QString::number(i + 1) + u" to '"_s + QLatin1StringView(Fn.Name) + u"' ("_s + expected +

@@ -222,6 +222,114 @@ TValue IsNumeric_(TArgs &a)
     return TValue(ScriptParseFloat(a.Str(0), v));
 }
 
+// BoolToStr(B): '-1' or '0'; BoolToStr(B, True): 'True' or 'False'.
+TValue BoolToStr_(TArgs &a)
+{
+    const bool value = a.Bool(0);
+    if (a.Has(1) && a.Bool(1)) return TValue(value ? u"True"_s : u"False"_s);
+    return TValue(value ? u"-1"_s : u"0"_s);
+}
+
+// 'True' and 'False' (any case), or a number: zero is False.
+bool ParseBool(const QString &text, bool &out)
+{
+    const QString t = text.trimmed();
+    if (t.compare(u"True", Qt::CaseInsensitive) == 0 || t.compare(u"False", Qt::CaseInsensitive) == 0) {
+        out = t.size() == 4;
+        return true;
+    }
+    double number = 0;
+    if (!ScriptParseFloat(t, number)) return false;
+    out = number != 0;
+    return true;
+}
+
+TValue StrToBool_(TArgs &a)
+{
+    const QString s = a.Str(0);
+    bool value = false;
+    if (!ParseBool(s, value)) a.Error(u"'"_s + s + u"' is not a valid boolean value"_s, u"EConvertError"_s);
+    return TValue(value);
+}
+
+TValue StrToBoolDef_(TArgs &a)
+{
+    bool value = false;
+    return TValue(ParseBool(a.Str(0), value) ? value : a.Bool(1));
+}
+
+// TryStrToInt(S, V) and TryStrToFloat(S, V): V is set only when S converts.
+TValue TryStrToInt_(TArgs &a)
+{
+    qint64 value = 0;
+    if (!ScriptParseInteger(a.Str(0), value)) return TValue(false);
+    a.Var(1) = TValue(value);
+    return TValue(true);
+}
+
+TValue TryStrToFloat_(TArgs &a)
+{
+    double value = 0;
+    if (!ScriptParseFloat(a.Str(0), value)) return TValue(false);
+    a.Var(1) = TValue(value);
+    return TValue(true);
+}
+
+TValue Sign_(TArgs &a)
+{
+    const double v = a.Float(0);
+    return TValue(qint64(v > 0 ? 1 : v < 0 ? -1 : 0));
+}
+
+TValue Tan_(TArgs &a)
+{
+    return TValue(std::tan(a.Float(0)));
+}
+
+TValue Log10_(TArgs &a)
+{
+    const double v = a.Float(0);
+    if (v <= 0) a.Error(u"Invalid floating point operation"_s, u"EInvalidOp"_s);
+    return TValue(std::log10(v));
+}
+
+TValue Log2_(TArgs &a)
+{
+    const double v = a.Float(0);
+    if (v <= 0) a.Error(u"Invalid floating point operation"_s, u"EInvalidOp"_s);
+    return TValue(std::log2(v));
+}
+
+TValue IntPower_(TArgs &a)
+{
+    return TValue(std::pow(a.Float(0), double(a.Int(1))));
+}
+
+TValue InRange_(TArgs &a)
+{
+    if (a.At(0).IsInt() && a.At(1).IsInt() && a.At(2).IsInt())
+        return TValue(a.At(0).RawInt() >= a.At(1).RawInt() && a.At(0).RawInt() <= a.At(2).RawInt());
+    const double v = a.Float(0);
+    return TValue(v >= a.Float(1) && v <= a.Float(2));
+}
+
+TValue EnsureRange_(TArgs &a)
+{
+    if (a.At(0).IsInt() && a.At(1).IsInt() && a.At(2).IsInt())
+        return TValue(std::max(a.At(1).RawInt(), std::min(a.At(0).RawInt(), a.At(2).RawInt())));
+    return TValue(std::max(a.Float(1), std::min(a.Float(0), a.Float(2))));
+}
+
+TValue Succ_(TArgs &a)
+{
+    return TValue(qint64(quint64(a.Int(0)) + 1));
+}
+
+TValue Pred_(TArgs &a)
+{
+    return TValue(qint64(quint64(a.Int(0)) - 1));
+}
+
 const TBuiltin Table[] = {
     {"IntToStr", IntToStr_, 1, 1},
     {"StrToInt", StrToInt_, 1, 1},
@@ -258,6 +366,23 @@ const TBuiltin Table[] = {
     {"Ceil", Ceil_, 1, 1},
     {"Floor", Floor_, 1, 1},
     {"IsNumeric", IsNumeric_, 1, 1},
+    {"BoolToStr", BoolToStr_, 1, 2},
+    {"StrToBool", StrToBool_, 1, 1},
+    {"StrToBoolDef", StrToBoolDef_, 2, 2},
+    {"TryStrToInt", TryStrToInt_, 2, 2, 0b10},
+    {"TryStrToInt64", TryStrToInt_, 2, 2, 0b10},
+    {"TryStrToFloat", TryStrToFloat_, 2, 2, 0b10},
+    {"CurrToStr", FloatToStr_, 1, 1},
+    {"StrToCurr", StrToFloat_, 1, 1},
+    {"Sign", Sign_, 1, 1},
+    {"Tan", Tan_, 1, 1},
+    {"Log10", Log10_, 1, 1},
+    {"Log2", Log2_, 1, 1},
+    {"IntPower", IntPower_, 2, 2},
+    {"InRange", InRange_, 3, 3},
+    {"EnsureRange", EnsureRange_, 3, 3},
+    {"Succ", Succ_, 1, 1},
+    {"Pred", Pred_, 1, 1},
 };
 
 } // namespace

@@ -55,7 +55,7 @@ TValue SetLength_(TArgs &a)
 {
     TValue &target = a.Var(0);
     const qint64 n = a.Int(1);
-    if (n < 0 || n > 50000000) a.Error(u"invalid length "_s + QString::number(n), u"ERangeError"_s);
+    a.CheckLength(n);
     if (auto *array = dynamic_cast<TScriptArray *>(target.RawObject())) {
         if (array->Static) a.Error(u"cannot change the length of a static array"_s);
         const qsizetype old = array->Items.size();
@@ -233,8 +233,8 @@ TValue StringOfChar_(TArgs &a)
 {
     const QString c = a.Str(0);
     const qint64 n = a.Int(1);
-    if (n > 50000000) a.Error(u"invalid length "_s + QString::number(n), u"ERangeError"_s);
     if (n <= 0 || c.isEmpty()) return Str(QString());
+    a.CheckLength(n);
     return Str(QString(qsizetype(n), c.at(0)));
 }
 
@@ -299,7 +299,7 @@ TValue DupeString_(TArgs &a)
     const QString s = a.Str(0);
     const qint64 n = a.Int(1);
     if (n <= 0 || s.isEmpty()) return Str(QString());
-    if (n * s.size() > 50000000) a.Error(u"invalid length "_s + QString::number(n * s.size()), u"ERangeError"_s);
+    a.CheckLength(n, s.size());
     return Str(s.repeated(qsizetype(n)));
 }
 
@@ -339,6 +339,104 @@ TValue ReplaceText_(TArgs &a)
     const QString from = a.Str(1);
     if (!from.isEmpty()) s.replace(from, a.Str(2), Qt::CaseInsensitive);
     return Str(std::move(s));
+}
+
+TValue ContainsStr_(TArgs &a)
+{
+    return TValue(a.Str(0).contains(a.Str(1), Qt::CaseSensitive));
+}
+
+TValue StartsStr_(TArgs &a)
+{
+    return TValue(a.Str(1).startsWith(a.Str(0), Qt::CaseSensitive));
+}
+
+TValue EndsStr_(TArgs &a)
+{
+    return TValue(a.Str(1).endsWith(a.Str(0), Qt::CaseSensitive));
+}
+
+TValue SameStr_(TArgs &a)
+{
+    return TValue(a.Str(0) == a.Str(1));
+}
+
+// AnsiQuotedStr(S, Quote): S between Quote characters, each Quote inside doubled.
+TValue AnsiQuotedStr_(TArgs &a)
+{
+    const QString quote = a.Str(1);
+    if (quote.isEmpty()) a.BadArgument(1, u"character"_s);
+    QString s = a.Str(0);
+    s.replace(quote.at(0), QString(2, quote.at(0)));
+    return Str(quote.at(0) + s + quote.at(0));
+}
+
+// AnsiDequotedStr(S, Quote): the text between the quotes with doubled quotes made single;
+// S itself when it does not start with Quote.
+TValue AnsiDequotedStr_(TArgs &a)
+{
+    const QString s = a.Str(0), quoteText = a.Str(1);
+    if (quoteText.isEmpty() || !s.startsWith(quoteText.at(0))) return Str(s);
+    const QChar quote = quoteText.at(0);
+    QString out;
+    for (qsizetype i = 1; i < s.size(); ++i) {
+        if (s[i] != quote) {
+            out += s[i];
+        } else if (i + 1 < s.size() && s[i + 1] == quote) {
+            out += quote;
+            ++i;
+        } else {
+            return Str(std::move(out));
+        }
+    }
+    return Str(s);   // no closing quote
+}
+
+// LastDelimiter(Delimiters, S): the position of the last character of S that is one of Delimiters.
+TValue LastDelimiter_(TArgs &a)
+{
+    const QString delimiters = a.Str(0), s = a.Str(1);
+    for (qsizetype i = s.size() - 1; i >= 0; --i)
+        if (delimiters.contains(s[i])) return TValue(qint64(i + 1));
+    return TValue(qint64(0));
+}
+
+// Every line break (CR, LF or CR LF) as CR LF.
+TValue AdjustLineBreaks_(TArgs &a)
+{
+    const QString s = a.Str(0);
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'\r' || s[i] == u'\n') {
+            if (s[i] == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+            out += u"\r\n"_s;
+        } else {
+            out += s[i];
+        }
+    }
+    return Str(std::move(out));
+}
+
+// IndexStr(S, ['a', 'b']) and IndexText: the index of S in the list, or -1.
+TValue IndexIn(TArgs &a, Qt::CaseSensitivity cs)
+{
+    auto *list = dynamic_cast<TScriptArray *>(a.At(1).RawObject());
+    if (!list) a.BadArgument(1, u"array"_s);
+    const QString s = a.Str(0);
+    for (qsizetype i = 0; i < list->Items.size(); ++i)
+        if (list->Items[i].ToStr().compare(s, cs) == 0) return TValue(qint64(i));
+    return TValue(qint64(-1));
+}
+
+TValue IndexStr_(TArgs &a)
+{
+    return IndexIn(a, Qt::CaseSensitive);
+}
+
+TValue IndexText_(TArgs &a)
+{
+    return IndexIn(a, Qt::CaseInsensitive);
 }
 
 const TBuiltin Table[] = {
@@ -385,6 +483,25 @@ const TBuiltin Table[] = {
     {"ReplaceStr", ReplaceStr_, 3, 3},
     {"AnsiReplaceText", ReplaceText_, 3, 3},
     {"ReplaceText", ReplaceText_, 3, 3},
+    {"AnsiContainsStr", ContainsStr_, 2, 2},
+    {"ContainsStr", ContainsStr_, 2, 2},
+    {"AnsiStartsStr", StartsStr_, 2, 2},
+    {"StartsStr", StartsStr_, 2, 2},
+    {"AnsiEndsStr", EndsStr_, 2, 2},
+    {"EndsStr", EndsStr_, 2, 2},
+    {"SameStr", SameStr_, 2, 2},
+    {"AnsiSameStr", SameStr_, 2, 2},
+    {"AnsiQuotedStr", AnsiQuotedStr_, 2, 2},
+    {"AnsiDequotedStr", AnsiDequotedStr_, 2, 2},
+    {"LastDelimiter", LastDelimiter_, 2, 2},
+    {"AdjustLineBreaks", AdjustLineBreaks_, 1, 1},
+    {"AnsiLeftStr", LeftStr_, 2, 2},
+    {"AnsiRightStr", RightStr_, 2, 2},
+    {"AnsiMidStr", MidStr_, 3, 3},
+    {"IndexStr", IndexStr_, 2, 2},
+    {"AnsiIndexStr", IndexStr_, 2, 2},
+    {"IndexText", IndexText_, 2, 2},
+    {"AnsiIndexText", IndexText_, 2, 2},
 };
 
 } // namespace

@@ -41,6 +41,8 @@ public:
     explicit TParser(QStringView source) : FLex(source), FTokens(FLex.Tokens()) {}
 
     std::unique_ptr<TScriptProgram> ParseUnit();
+    // Where the parser stands, for an error that arose without a place of its own.
+    const TToken &Current() const { return Tok(); }
 
 private:
     // ---- tokens
@@ -123,7 +125,7 @@ private:
     void TypeSection(bool inRoutine);
     TTypeInfo TypeSpec();
     void RoutineDecl(bool headerOnly);
-    TValue ConstantExpr();
+    TValue ConstantExpr(TTypeKind type = TTypeKind::Variant);
 
     // ---- statements
     std::unique_ptr<TBlockStmt> StatementList(TTok closer, TTok opener, int openLine, std::initializer_list<TTok> alsoEnd = {});
@@ -149,7 +151,7 @@ private:
     TExprPtr Designator(bool assignTarget, bool &hostAssign, QStringView &hostName);
     TExprPtr SetConstructor();
     TExprList ArgumentList(TTok close);
-    TExprPtr Binary(const TToken &at, TOp op, TExprPtr left, TExprPtr right);
+    TExprPtr Binary(const TNode &at, TOp op, TExprPtr left, TExprPtr right);
 
     TScriptLexer FLex;
     const std::vector<TToken> &FTokens;
@@ -170,6 +172,14 @@ private:
 bool NameIs(QStringView name, const char *word)
 {
     return SameName(name, word);
+}
+
+// Why an expression cannot be assigned to or passed as a var parameter: an element of a
+// temporary (Make()[0]) would be written after the temporary is gone.
+QString NotAssignable(const TExpr *target, const QString &otherwise)
+{
+    if (dynamic_cast<const TIndexExpr *>(target)) return u"cannot assign to a temporary value"_s;
+    return otherwise;
 }
 
 // ---------------------------------------------------------------- names
@@ -290,7 +300,8 @@ std::unique_ptr<TScriptProgram> TParser::ParseUnit()
         if (count > routine.Params.size()) ScriptErrors::Compile(pending.Line, pending.Column, u"too many actual parameters"_s);
         for (size_t i = 0; i < count; ++i)
             if (routine.Params[i].ByRef && !pending.Call->Args[i]->IsVariable())
-                ScriptErrors::Compile(pending.Call->Args[i]->Line, pending.Call->Args[i]->Column, u"variable required"_s);
+                ScriptErrors::Compile(pending.Call->Args[i]->Line, pending.Call->Args[i]->Column,
+                                      NotAssignable(pending.Call->Args[i].get(), u"variable required"_s));
     }
     return std::move(FProgram);
 }
@@ -325,7 +336,9 @@ void TParser::UsesClause()
     Expect(TTok::Semi);
 }
 
-TValue TParser::ConstantExpr()
+// A constant, converted to the type it is declared as; a value that does not convert is a
+// compile error at the constant's place.
+TValue TParser::ConstantExpr(TTypeKind type)
 {
     const bool saved = FConstOnly;
     FConstOnly = true;
@@ -334,7 +347,7 @@ TValue TParser::ConstantExpr()
     FConstOnly = saved;
     TExec x;
     try {
-        return expr->Eval(x);
+        return CoerceValue(expr->Eval(x), type);
     } catch (TScriptError &error) {
         ScriptErrors::Compile(at.Line, at.Column, error.Message());
     }
@@ -351,9 +364,9 @@ void TParser::ConstSection(bool inRoutine)
             // A typed constant is a variable with a start value.
             const TTypeInfo type = TypeSpec();
             Expect(TTok::Eq);
-            const TValue value = ConstantExpr();
+            const TValue value = ConstantExpr(type.Kind);
             const int slot = NewVariable(at, name, type);
-            auto start = std::make_unique<TConstExpr>(CoerceValue(value, type.Kind));
+            auto start = std::make_unique<TConstExpr>(value);
             if (FRoutine) {
                 // Locals start empty on entry; the start value is set by an assignment there.
                 FRoutine->Locals.back().second = type;
@@ -392,7 +405,7 @@ void TParser::VarSection(bool inRoutine)
         TExprPtr start;
         if (Accept(TTok::Eq)) {
             if (inRoutine) ErrorAt(Tok(), u"local variables cannot be initialised"_s);
-            start = std::make_unique<TConstExpr>(CoerceValue(ConstantExpr(), type.Kind));
+            start = std::make_unique<TConstExpr>(ConstantExpr(type.Kind));
         }
         for (const auto &[at, name] : names) {
             const int slot = NewVariable(at, name, type);
@@ -427,11 +440,14 @@ TTypeInfo TParser::TypeSpec()
         if (Is(TTok::LBracket)) {
             const TToken at = Tok();
             Next();
-            const qint64 low = ConstantExpr().ToInt();
+            const qint64 low = ConstantExpr(TTypeKind::Int).RawInt();
             Expect(TTok::DotDot);
-            const qint64 high = ConstantExpr().ToInt();
+            const qint64 high = ConstantExpr(TTypeKind::Int).RawInt();
             Expect(TTok::RBracket);
-            if (high < low - 1 || high - low >= MaxStaticArray) ErrorAt(at, u"array too large"_s);
+            // Unsigned differences: the bounds may be any 64-bit numbers.
+            const bool empty = high < low;
+            if (empty ? quint64(low) - quint64(high) != 1 : quint64(high) - quint64(low) >= quint64(MaxStaticArray))
+                ErrorAt(at, u"array too large"_s);
             type.Static = true;
             type.Low = low;
             type.High = high;
@@ -903,7 +919,8 @@ TStmtPtr TParser::SimpleStmt()
             node->Value = std::move(value);
             return node;
         }
-        if (!target || !target->IsVariable()) ErrorAt(assignTok, u"left side cannot be assigned to"_s);
+        if (!target || !target->IsVariable())
+            ErrorAt(assignTok, NotAssignable(target.get(), u"left side cannot be assigned to"_s));
         auto node = Make<TAssignStmt>(at);
         // The declared type of a plain variable decides the conversion on assignment.
         if (!dynamic_cast<TIndexExpr *>(target.get())) {
@@ -951,9 +968,11 @@ TStmtPtr TParser::SimpleStmt()
 
 // ---------------------------------------------------------------- expressions
 
-TExprPtr TParser::Binary(const TToken &at, TOp op, TExprPtr left, TExprPtr right)
+TExprPtr TParser::Binary(const TNode &at, TOp op, TExprPtr left, TExprPtr right)
 {
-    auto node = Make<TBinaryExpr>(at);
+    auto node = std::make_unique<TBinaryExpr>();
+    node->Line = at.Line;
+    node->Column = at.Column;
     node->Op = op;
     node->Left = std::move(left);
     node->Right = std::move(right);
@@ -985,7 +1004,10 @@ TExprPtr TParser::Expression()
     default: Leave(); return left;
     }
     Next();
-    TExprPtr result = Binary(at, op, std::move(left), SimpleExpr());
+    TNode place;
+    place.Line = at.Line;
+    place.Column = at.Column;
+    TExprPtr result = Binary(place, op, std::move(left), SimpleExpr());
     Leave();
     return result;
 }
@@ -1016,17 +1038,34 @@ std::optional<TOp> MultiplyingOperator(TTok kind)
 }
 
 // operand {op operand}, for the operators operatorOf knows; the level ends at any other token.
+// One operator is a binary node; a longer run is one chain node (no recursion per operator).
 TExprPtr TParser::LeftAssociative(TExprPtr (TParser::*operand)(), std::optional<TOp> (*operatorOf)(TTok))
 {
-    TExprPtr left = (this->*operand)();
+    TExprPtr first = (this->*operand)();
+    std::vector<TChainExpr::TLink> links;
     for (;;) {
         const TToken at = Tok();
         const std::optional<TOp> op = operatorOf(at.Kind);
         if (!op)
-            return left;
+            break;
         Next();
-        left = Binary(at, *op, std::move(left), (this->*operand)());
+        TChainExpr::TLink link;
+        link.Line = at.Line;
+        link.Column = at.Column;
+        link.Op = *op;
+        link.Operand = (this->*operand)();
+        links.push_back(std::move(link));
     }
+    if (links.empty())
+        return first;
+    if (links.size() == 1)
+        return Binary(links[0], links[0].Op, std::move(first), std::move(links[0].Operand));
+    auto chain = std::make_unique<TChainExpr>();
+    chain->Line = links[0].Line;
+    chain->Column = links[0].Column;
+    chain->First = std::move(first);
+    chain->Links = std::move(links);
+    return chain;
 }
 
 // simple -> term {(+ | - | OR | XOR) term}
@@ -1204,7 +1243,7 @@ TExprPtr TParser::Designator(bool assignTarget, bool &hostAssign, QStringView &h
         if (builtin->MaxArgs >= 0 && count > builtin->MaxArgs) ErrorAt(at, u"too many actual parameters"_s);
         for (int i = 0; i < count && i < 16; ++i)
             if ((builtin->VarMask >> i) & 1 && !call->Args[i]->IsVariable())
-                ErrorAt(at, u"variable required"_s);
+                ErrorAt(at, NotAssignable(call->Args[i].get(), u"variable required"_s));
         expr = std::move(call);
     } else {
         constOnly();
@@ -1219,9 +1258,11 @@ TExprPtr TParser::Designator(bool assignTarget, bool &hostAssign, QStringView &h
         expr = std::move(host);
     }
 
-    // selectors
+    // selectors; each one nests the evaluation one level deeper, so each counts as nesting
+    const int outerNesting = FNesting;
     for (;;) {
         const TToken sel = Tok();
+        if (Is(TTok::Dot) || Is(TTok::LBracket)) Enter();
         if (Accept(TTok::Dot)) {
             constOnly();
             const TToken memberTok = Tok();
@@ -1247,6 +1288,7 @@ TExprPtr TParser::Designator(bool assignTarget, bool &hostAssign, QStringView &h
             break;
         }
     }
+    FNesting = outerNesting;
     return expr;
 }
 
@@ -1255,5 +1297,10 @@ TExprPtr TParser::Designator(bool assignTarget, bool &hostAssign, QStringView &h
 std::unique_ptr<TScriptProgram> ParseScript(QStringView source)
 {
     TParser parser(source);
-    return parser.ParseUnit();
+    try {
+        return parser.ParseUnit();
+    } catch (const TScriptError &error) {
+        if (error.HasPosition()) throw;
+        ScriptErrors::Compile(parser.Current().Line, parser.Current().Column, error.Message());
+    }
 }

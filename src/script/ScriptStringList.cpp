@@ -8,6 +8,7 @@
 #include "TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -290,6 +291,11 @@ bool TStringListObject::GetMember(TExec &x, int member, TValue *const *args, int
     case mLoadFromFile: {
         need(1);
         const QString path = args[0]->ToStr();
+        // A device or a pipe may never end (/dev/zero) or block while opening: only regular
+        // files are read.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            x.Error(u"Cannot open file \""_s + path + u"\". Not a regular file"_s, u"EFOpenError"_s);
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             x.Error(u"Cannot open file \""_s + path + u"\". "_s + file.errorString(), u"EFOpenError"_s);

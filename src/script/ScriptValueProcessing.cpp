@@ -6,9 +6,24 @@ using namespace Qt::StringLiterals;
 
 QString QuoteScriptString(const QString &text)
 {
-    QString inner = text;
-    inner.replace(u'\'', u"''"_s);
-    return u'\'' + inner + u'\'';
+    QString literal;
+    literal.reserve(text.size() + 2);
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c.unicode() < 32) {
+            if (quoted) literal += u'\'';
+            quoted = false;
+            literal += u'#' + QString::number(c.unicode());
+            continue;
+        }
+        if (!quoted) literal += u'\'';
+        quoted = true;
+        literal += c;
+        if (c == u'\'') literal += c;
+    }
+    if (quoted) literal += u'\'';
+    if (literal.isEmpty()) literal = u"''"_s;
+    return literal;
 }
 
 QString WrapValueExpression(const QString &expression, const QString &value)

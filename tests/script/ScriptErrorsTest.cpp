@@ -70,6 +70,24 @@ const TErrorCase Errors[] = {
     {"StackOverflowNotCaught", "unit MainU;\nprocedure Down; begin Down; end;\nprocedure Main;\nbegin\n  try Down; except ShowMessage('caught'); end;\nend;\nend.",
      "2:23: stack overflow"},
     {"ReraiseOutsideHandler", "unit MainU;\nprocedure Main;\nbegin\n  raise;\nend;\nend.", "4:3: re-raising an exception only allowed in exception handler"},
+    // An element of a temporary would be written after the temporary is gone.
+    {"AssignToElementOfTemporary", "unit MainU;\nfunction Make: array of Integer; begin SetLength(Result, 3); end;\nprocedure Main;\nbegin\n  Make()[0] := 5;\nend;\nend.",
+     "5:13: cannot assign to a temporary value"},
+    {"VarParameterOfTemporary", "unit MainU;\nfunction Make: array of Integer; begin SetLength(Result, 3); end;\nprocedure Bump(var n: Integer); begin n := n + 1; end;\n"
+     "procedure Main;\nbegin\n  Bump(Make()[0]);\nend;\nend.", "6:14: cannot assign to a temporary value"},
+    {"BuiltinVarParameterOfTemporary", "unit MainU;\nfunction Make: array of Integer; begin SetLength(Result, 3); end;\nprocedure Main;\nbegin\n  Inc(Make()[0]);\nend;\nend.",
+     "5:3: cannot assign to a temporary value"},
+    // Ranges and bounds of any 64-bit size are checked without overflow.
+    {"SetRangeBeyondInt64", "unit MainU;\nprocedure Main;\nbegin\n  ShowMessage(IntToStr(Length([-5..$7FFFFFFFFFFFFFFF])));\nend;\nend.",
+     "4:3: set range too large"},
+    {"SetRangeBeyondInt64InConstant", "unit MainU;\nconst S = [-5..$7FFFFFFFFFFFFFFF];\nprocedure Main; begin end;\nend.", "2:11: set range too large"},
+    {"ArrayBoundsBeyondInt64", "unit MainU;\nprocedure Main;\nvar a: array[-9223372036854775807..9223372036854775807] of Integer;\nbegin\nend;\nend.",
+     "3:13: array too large"},
+    // Constants that do not convert while the unit compiles are reported where they stand.
+    {"ArrayBoundNotANumber", "unit MainU;\nprocedure Main;\nvar a: array[#7368 .. -1] of Integer;\nbegin\nend;\nend.",
+     "3:14: Could not convert variant of type (String) into type (Int64)"},
+    {"TypedConstantNotANumber", "unit MainU;\nconst C: Integer = 'abc';\nprocedure Main; begin end;\nend.", "2:20: Could not convert variant of type (String) into type (Int64)"},
+    {"InitialisedVariableNotANumber", "unit MainU;\nvar V: Double = 'x';\nprocedure Main; begin end;\nend.", "2:17: Could not convert variant of type (String) into type (Double)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Script, ScriptErrors_, testing::ValuesIn(Errors),

@@ -174,6 +174,32 @@ const TProgramCase Programs[] = {
      "1|2"},
     {"BooleanShortCircuit", "function Boom: Boolean; begin raise Exception.Create('evaluated'); end;",
      "begin if False and Boom then ShowMessage('x'); if True or Boom then ShowMessage('ok'); end;", "ok"},
+    {"BoolToStrBothForms", "", "begin ShowMessage(BoolToStr(True) + ' ' + BoolToStr(False) + ' ' + BoolToStr(True, True) + ' ' + BoolToStr(1 > 2, True)); end;",
+     "-1 0 True False"},
+    {"BooleanAndNumberParsing", "", "var i: Integer; f: Double; begin i := 7; f := 0; "
+                                    "ShowMessage(BoolToStr(StrToBool('true'), True) + BoolToStr(StrToBool('0'), True) + BoolToStr(StrToBoolDef('x', True), True)); "
+                                    "ShowMessage(BoolToStr(TryStrToInt('12', i), True) + IntToStr(i) + BoolToStr(TryStrToInt('1x', i), True) + IntToStr(i) + "
+                                    "BoolToStr(TryStrToFloat('2.5', f), True) + FloatToStr(f)); end;",
+     "TrueFalseTrue|True12False12True2.5"},
+    {"MoreStringRoutines", "", "begin ShowMessage(BoolToStr(ContainsStr('abc', 'B'), True) + BoolToStr(StartsStr('ab', 'abc'), True) + "
+                               "BoolToStr(EndsStr('bc', 'abc'), True) + BoolToStr(SameStr('a', 'A'), True)); "
+                               "ShowMessage(AnsiQuotedStr('a\"b', '\"') + ' ' + AnsiDequotedStr('\"a\"\"b\"', '\"') + ' ' + AnsiDequotedStr('plain', '\"')); "
+                               "ShowMessage(IntToStr(LastDelimiter('/\\', 'c:\\a/b.txt')) + ' ' + IntToStr(IndexText('B', ['a', 'b'])) + ' ' + "
+                               "IntToStr(IndexStr('B', ['a', 'b'])) + ' ' + IntToStr(Length(AdjustLineBreaks('a'#10'b'#13'c'#13#10)))); end;",
+     "FalseTrueTrueFalse|\"a\"\"b\" a\"b plain|5 1 -1 9"},
+    {"MoreNumberRoutines", "", "begin ShowMessage(IntToStr(Sign(-3.5)) + ' ' + FloatToStr(Log10(1000)) + ' ' + FloatToStr(IntPower(2, 10)) + ' ' + "
+                               "BoolToStr(InRange(5, 1, 10), True) + ' ' + IntToStr(EnsureRange(15, 1, 10)) + ' ' + IntToStr(Succ(1)) + IntToStr(Pred(1))); end;",
+     "-1 3 1024 True 10 20"},
+    {"MoreDateRoutines", "", "begin ShowMessage(FormatDateTime('yyyy-mm-dd hh:nn', IncMonth(EncodeDate(2024, 1, 31) + EncodeTime(8, 5, 0, 0))) + ' ' + "
+                             "FormatDateTime('yyyy-mm-dd', IncYear(EncodeDate(2024, 2, 29))) + ' ' + FormatDateTime('hh:nn', IncMinute(EncodeDate(2024, 1, 1), 90))); "
+                             "ShowMessage(IntToStr(DaysBetween(EncodeDate(2024, 3, 1), EncodeDate(2024, 2, 1))) + ' ' + "
+                             "IntToStr(HoursBetween(EncodeDate(2024, 1, 1), EncodeDate(2024, 1, 2) + EncodeTime(5, 59, 0, 0))) + ' ' + "
+                             "IntToStr(DaysInMonth(EncodeDate(2023, 2, 10))) + ' ' + BoolToStr(IsLeapYear(1900), True) + ' ' + "
+                             "IntToStr(HourOf(EncodeTime(13, 45, 10, 0))) + IntToStr(MinuteOf(EncodeTime(13, 45, 10, 0))) + IntToStr(SecondOf(EncodeTime(13, 45, 10, 0)))); "
+                             "ShowMessage(IntToStr(DateTimeToUnix(EncodeDate(1970, 1, 2))) + ' ' + FormatDateTime('yyyy-mm-dd', UnixToDateTime(0)) + ' ' + "
+                             "FormatDateTime('hh:nn', StrToTime('12:30')) + ' ' + FloatToStr(StrToDateDef('bad', 0)) + ' ' + "
+                             "FormatDateTime('yyyy-mm-dd hh:nn', DateOf(StrToDateTime('2024-05-06 07:08')) + TimeOf(EncodeTime(1, 2, 0, 0)))); end;",
+     "2024-02-29 08:05 2025-02-28 01:30|29 29 28 False 134510|86400 1970-01-01 12:30 0 2024-05-06 01:02"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Script, ScriptPrograms, testing::ValuesIn(Programs),
@@ -196,5 +222,17 @@ TEST(ScriptStringListFiles, SavesAndLoadsThroughTheFileSystem)
     // Saved as the program's ANSI text (GB18030), lines ended by CR LF.
     EXPECT_EQ(file.readAll(), QByteArray("\xd6\xd0\xce\xc4\r\ntwo\r\n"));
 }
+
+#ifdef Q_OS_UNIX
+TEST(ScriptStringListFiles, RefusesWhatIsNotARegularFile)
+{
+    // A device that never ends, and a folder: refused at once instead of read past the time limit.
+    for (const char *path : {"/dev/zero", "/tmp"}) {
+        const QString unit = u"unit MainU;\nprocedure Main;\nvar L: TStringList;\nbegin\n  L := TStringList.Create;\n  L.LoadFromFile('"_s +
+                             QString::fromUtf8(path) + u"');\nend;\nend.\n"_s;
+        EXPECT_EQ(RunUnit(unit), u"6:5: Cannot open file \""_s + QString::fromUtf8(path) + u"\". Not a regular file"_s);
+    }
+}
+#endif
 
 } // namespace

@@ -160,6 +160,30 @@ TEST(ScriptValueProcessing, WrapsExpressionsExactly)
     EXPECT_EQ(WrapValueExpression(unit, u"x"_s), u"unit MainU;\nprocedure Main; begin ResultValue := 'x'; end;\nend."_s);
 }
 
+TEST(ScriptValueProcessing, AnyValueRoundTripsThroughItsLiteral)
+{
+    // Line breaks cannot stand inside a quoted part: they are written as character codes.
+    EXPECT_EQ(QuoteScriptString(u"a\r\nb"_s), u"'a'#13#10'b'"_s);
+    EXPECT_EQ(QuoteScriptString(u"it's"_s), u"'it''s'"_s);
+    EXPECT_EQ(QuoteScriptString(QString()), u"''"_s);
+    const QString values[] = {
+        u"line one\r\nline two\r\n"_s, u"\n"_s, u"\r"_s, u"a\tb\t"_s, u"it's"_s, u"''"_s,
+        u"'+ShowMessage('x')+'"_s, u"'#13#10'"_s, QString(), u"\x01\x1f\u007f"_s, u"中文\n{VALUE}"_s,
+        QString(u"nul:"_s) + QChar(0) + u":end"_s,
+    };
+    for (const QString &value : values) {
+        TTestHost host;
+        TScriptRunner runner(&host);
+        host.SetRunner(&runner);
+        QString failure;
+        runner.OnCallFailed = [&](const QString &, const TScriptError &error) { failure = error.Text(); };
+        runner.RunPasCode(WrapValueExpression(u"{VALUE}"_s, value));
+        EXPECT_EQ(failure, QString()) << value.toStdString();
+        EXPECT_EQ(host.FRunPas_Pro_Result, value);
+        EXPECT_TRUE(host.Lines.isEmpty());
+    }
+}
+
 TEST(ScriptValueProcessing, RunsLikeAFieldsExpression)
 {
     struct

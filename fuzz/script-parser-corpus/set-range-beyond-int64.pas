@@ -1,0 +1,7 @@
+unit MainU;
+const S = [-5..$7FFFFFFFFFFFFFFF];
+procedure Main;
+begin
+  ShowMessage(IntToStr(Length([-5..$7FFFFFFFFFFFFFFF])));
+end;
+end.
