@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 
 int ScriptCommand(const QStringList &args);
 int RulesCommand(const QStringList &args);
+int ExtractCommand(const QStringList &args);
 int ResultsCommand(const QStringList &args);
 
 namespace {
@@ -19,6 +20,7 @@ const TToolCommand Commands[] = {
      ScriptCommand},
     {"rules", "rules list|show|put|mkdir|delete|export|import|check ...   the rule library and rule store",
      RulesCommand},
+    {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractCommand},
     {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
                 "a rule's saved results, or their export",
      ResultsCommand},
