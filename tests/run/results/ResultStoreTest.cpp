@@ -220,3 +220,28 @@ TEST(ResultStore, TheEarlierSavedFormIsReadAndReplacedAtTheFirstSave)
     EXPECT_EQ(ColumnValues(reopened.Table, u"F1"_s), (QStringList{u"earlier F1"_s, u"new F1"_s}));
     EXPECT_EQ(reopened.Table.CellBytes(0, reopened.Table.FindColumn(u"F2"_s)), QByteArray("pic"));
 }
+
+TEST(ResultStore, RowsLoadedUnderACurrentIndexShowInItsOrderAndKeepTheirStoredOrder)
+{
+    QTemporaryDir dir;
+    {
+        TWindowSide window(dir.path());
+        for (const QString &no : {u"000002"_s, u"000003"_s, u"000001"_s})
+            AddResultRow(window.Table, no);
+    }
+    TDataTable table;
+    BuildResultTable(table);
+    table.AddIndex(u"Index_1"_s, u"NO"_s);
+    table.SetIndexName(u"Index_1"_s);
+    TResultStore store(dir.path());
+    ASSERT_EQ(store.Open(table).State, TResultStore::TOpenState::Loaded);
+    EXPECT_EQ(table.IndexName(), u"Index_1"_s);
+    EXPECT_EQ(ColumnValues(table, u"F1"_s), (QStringList{u"000001F1"_s, u"000002F1"_s, u"000003F1"_s}));
+    // An edit of the row shown first reaches the row saved third.
+    EditCell(table, 0, u"F1"_s, u"edited"_s);
+    store.Close();
+    TDataTable plain;
+    TResultStore again(dir.path());
+    again.Open(plain);
+    EXPECT_EQ(ColumnValues(plain, u"F1"_s), (QStringList{u"000002F1"_s, u"000003F1"_s, u"edited"_s}));
+}
