@@ -145,8 +145,6 @@ public:
     void BuildResultTable(bool WithGridColumns);
     // "F" + the ID of the content field mdsMemo stands on + Suffix.
     QString FieldColName(const QString &Suffix) const;
-    // Appends a row to the result table and numbers it (NO).
-    void AppendNumberedRow();
 
     // Results that last: data.dat and index.dat in data/<rule id>/.
     void LoadData();

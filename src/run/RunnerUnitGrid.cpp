@@ -112,13 +112,6 @@ QString TRunnerFrm::FieldColName(const QString &Suffix) const
     return ::FieldColName(mdsMemo->V(u"ID"_s), Suffix);
 }
 
-void TRunnerFrm::AppendNumberedRow()
-{
-    const int before = cdsMemo->RecordCount();
-    cdsMemo->Append();
-    cdsMemo->FieldByName(u"NO"_s).SetAsString(RecordNumber(before));
-}
-
 void TRunnerFrm::UpdateGLButton()
 {
     const TResultLayout layout = BuildResultLayout(*mdsMemo);

@@ -16,7 +16,7 @@ struct TTestField
     QString Back;
     QString Type = QStringLiteral("1-文本");
     QString NoVisible = QStringLiteral("0");
-    QString GlValueId;
+    QString GlValueId = {};
 };
 
 // A test rule as the editor would store it.

@@ -2,6 +2,7 @@
 #include "PelMemoryDataSet.h"
 #include "QtPrinters.h"
 #include "ResultColumns.h"
+#include "RecordWriter.h"
 #include "RunSite.h"
 #include "ScriptError.h"
 #include "ScriptedMessages.h"
@@ -45,7 +46,7 @@ QStringList ShownColumn(TRunnerFrm &form, int column)
 
 void AddRow(TRunnerFrm &form, const QString &title)
 {
-    form.AppendNumberedRow();
+    AppendNumberedRow(*form.cdsMemo);
     form.cdsMemo->FieldByName(u"F1"_s).SetAsString(title);
     form.cdsMemo->Post();
 }

@@ -6,6 +6,7 @@
 #include "DataTable.h"
 #include "PageExtractor.h"
 #include "PelMemoryDataSet.h"
+#include "ResultExport.h"
 #include "ProgramFolder.h"
 #include "ResultColumns.h"
 #include "RuleStore.h"
@@ -13,6 +14,7 @@
 #include "TextCodec.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -22,45 +24,23 @@ namespace {
 
 const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--out FILE]"_s;
 
-QString CsvField(const QString &value)
+// The visible columns under their grid titles, through the export's CSV writer.
+void WriteCsv(const TDataTable &table, const QString &file)
 {
-    static const QString special = u",\"\r\n"_s;
-    bool quote = false;
-    for (const QChar c : value)
-        if (special.contains(c)) {
-            quote = true;
-            break;
-        }
-    if (!quote)
-        return value;
-    QString quoted = value;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
+    TExportOptions options;
+    options.Format = TExportFormat::Csv;
+    options.Columns = VisibleExportColumns(table);
+    ExportResults(table, options, file);
 }
 
-// The visible columns under their grid titles, one line per row, CR LF after each.
 QByteArray CsvOfTable(const TDataTable &table)
 {
-    QList<int> columns;
-    for (int c = 0; c < table.ColumnCount(); ++c)
-        if (table.ColumnAt(c).Visible)
-            columns.append(c);
-    QString text;
-    auto line = [&](const std::function<QString(int)> &cell) {
-        for (qsizetype i = 0; i < columns.size(); ++i) {
-            if (i > 0)
-                text += u',';
-            text += CsvField(cell(columns[i]));
-        }
-        text += u"\r\n"_s;
-    };
-    line([&](int c) {
-        const TDataColumn &column = table.ColumnAt(c);
-        return column.Title.isEmpty() ? column.Name : column.Title;
-    });
-    for (int row = 0; row < table.RecordCount(); ++row)
-        line([&](int c) { return table.CellText(row, c); });
-    return EncodeText(text, TTextEncoding::Utf8Bom);
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw TExportError(u"no temporary folder for the CSV"_s);
+    const QString file = folder.filePath(u"records.csv"_s);
+    WriteCsv(table, file);
+    return ReadWholeFile(file);
 }
 
 } // namespace
@@ -121,11 +101,12 @@ int ExtractCommand(const QStringList &args)
         const TPageExtractor::TCounts counts = extractor.Extract(page, rule->MemoFirstRecBS, fields, stamps);
         for (const QString &message : counts.Messages)
             ToolErr(message);
-        const QByteArray csv = CsvOfTable(table);
-        if (outFile.isEmpty())
+        if (outFile.isEmpty()) {
+            const QByteArray csv = CsvOfTable(table);
             std::fwrite(csv.constData(), 1, size_t(csv.size()), stdout);
-        else
-            WriteFileAtomically(outFile, csv);
+        } else {
+            WriteCsv(table, outFile);
+        }
         ToolErr(u"本次共采集到["_s + QString::number(counts.Taken) + u"]条记录，共过滤["_s
                 + QString::number(counts.Filtered) + u"]条记录"_s);
         return 0;
