@@ -1,7 +1,9 @@
 #include "BrowserControl.h"
 
 #include "BrowserEnvironment.h"
+#include "LocalRequestGuard.h"
 #include "MessageSeam.h"
+#include "PagePolicy.h"
 #include "PageScripts.h"
 
 #include <QAction>
@@ -92,6 +94,7 @@ TBrowserPage::TBrowserPage(QWebEngineProfile *profile, QObject *parent)
     reporter.setWorldId(QWebEngineScript::ApplicationWorld);
     reporter.setRunsOnSubFrames(true);
     scripts().insert(reporter);
+    setUrlRequestInterceptor(new TLocalRequestGuard(this));
 
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) { emit PopupRequested(request.requestedUrl()); });
@@ -105,6 +108,7 @@ TJsDialogEvent TBrowserPage::RaiseDialog(TJsDialogType type, const QUrl &origin,
     event.DialogType = type;
     event.MessageText = msg;
     event.DefaultPromptText = defaultValue;
+    event.ForeignOrigin = !IsSameOriginAsMainFrame(origin, url());
     emit JsDialog(event);
     return event;
 }

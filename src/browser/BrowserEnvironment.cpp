@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -88,6 +89,9 @@ QWebEngineProfile *BrowserProfile()
     profile->setPersistentStoragePath(folder);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // Without it a "local:" page cannot load anything local, not even a folder listing's
+    // links; what a page may load is decided per request by every page's local guard.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     slot = profile;
     InstallLocalHandler(profile);
     return profile;
