@@ -2,6 +2,7 @@
 
 #include "BrowserEnvironment.h"
 #include "LocalRequestGuard.h"
+#include "MainThread.h"
 #include "MessageSeam.h"
 #include "PagePolicy.h"
 #include "PageScripts.h"
@@ -211,6 +212,7 @@ TBrowserFrame TBrowserControl::MainFrame() const
 
 void TBrowserControl::Load(const QString &address)
 {
+    RequireMainThread("TBrowserControl::Load");
     FPage->load(QUrl::fromUserInput(address.trimmed()));
 }
 
@@ -226,11 +228,13 @@ void TBrowserControl::GoForward()
 
 void TBrowserControl::ExecuteJavaScript(const QString &code)
 {
+    RequireMainThread("TBrowserControl::ExecuteJavaScript");
     FPage->runJavaScript(code, QWebEngineScript::MainWorld);
 }
 
 void TBrowserControl::GetSource(const TBrowserFrame &frame, QObject *context, TSourceCallback callback)
 {
+    RequireMainThread("TBrowserControl::GetSource");
     QPointer<QObject> receiver(context);
     std::weak_ptr<bool> alive = FAlive;
     auto deliver = [receiver, alive, callback = std::move(callback)](const QString &source) {

@@ -106,7 +106,8 @@ private:
 
 // The embedded browser of every automation window: our QWebEngineView with the events and
 // operations the windows drive it by. Everything is delivered on the main thread, and a
-// source callback only ever reaches a window that still exists.
+// source callback only ever reaches a window that still exists. Its operations are for the
+// main thread too (MainThread.h).
 class TBrowserControl : public QWebEngineView
 {
     Q_OBJECT

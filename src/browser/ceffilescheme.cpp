@@ -77,7 +77,7 @@ QString FirstFolderName(const QString &host)
 {
     QString name = host;
     if (host.startsWith(u"xn--"_s, Qt::CaseInsensitive) || host.contains(u".xn--"_s, Qt::CaseInsensitive))
-        name = QUrl::fromAce(host.toLatin1());
+        name = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
 #ifdef Q_OS_WIN
     return name;
 #else

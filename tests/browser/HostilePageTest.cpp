@@ -24,7 +24,8 @@ constexpr int ReportTimeoutMs = 8000;
 // The call message a page raises under the function name name, asking for a reply.
 QString CallAlert(const QString &name)
 {
-    return u"alert("_s + QuoteJs(u'{' + name + u"_Call}k{@KEY@}"_s + name + u"{@KEY@}2{@KEY@}k"_s) + u");"_s;
+    const QString message = u'{' + name + u"_Call}k{@KEY@}"_s + name + u"{@KEY@}2{@KEY@}k"_s;
+    return u"alert("_s + QuoteJs(message) + u");"_s;
 }
 
 
