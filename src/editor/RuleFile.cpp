@@ -86,7 +86,13 @@ QList<TExportedNode> ExportedNodes(const TRuleTree &tree, const QList<int> &node
 }
 
 const QString LoginPasswordKey = u"Key_LoginPwd"_s;
-const qsizetype KeyField = TRuleStore::FieldNames.indexOf(u"KEY"_s);
+
+// Asked each time: the field list is another file's static, so it may not exist yet while
+// this file's statics are made.
+qsizetype KeyField()
+{
+    return TRuleStore::FieldNames.indexOf(u"KEY"_s);
+}
 
 } // namespace
 
@@ -105,8 +111,9 @@ void TRuleFile::Export(const TRuleTree &tree, const TRuleStore &store, const QLi
         if (!item.IsRule())
             continue;
         QStringList values = store.RawValues(TrimText(item.ID));
-        if (passwords == TLoginPasswords::LeftOut && KeyField < values.size())
-            values[KeyField] = TSubKeyList::Without(values.at(KeyField), LoginPasswordKey);
+        const qsizetype keyField = KeyField();
+        if (passwords == TLoginPasswords::LeftOut && keyField < values.size())
+            values[keyField] = TSubKeyList::Without(values.at(keyField), LoginPasswordKey);
         for (qsizetype f = 0; f < values.size(); ++f)
             table.S(TRuleStore::FieldNames.at(f), values.at(f));
     }
@@ -119,7 +126,7 @@ bool TRuleFile::HoldsLoginPasswords(const TRuleTree &tree, const TRuleStore &sto
         if (!tree.At(node.Index).IsRule())
             continue;
         const QStringList values = store.RawValues(TrimText(tree.At(node.Index).ID));
-        if (KeyField < values.size() && !TrimText(TSubKeyList::Read(values.at(KeyField), LoginPasswordKey)).isEmpty())
+        if (KeyField() < values.size() && !TrimText(TSubKeyList::Read(values.at(KeyField()), LoginPasswordKey)).isEmpty())
             return true;
     }
     return false;
