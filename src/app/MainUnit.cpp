@@ -183,6 +183,7 @@ void TMainFrm::AddOthLanguage(TeLanguage *fl)
     fl->AddConst(u"NewFL"_s, u"新分类"_s);
     fl->AddConst(u"BefDel"_s, u"请先删除下级结点！"_s);
     fl->AddConst(u"BefDelConf"_s, u"确认要删除[%s]吗！"_s);
+    fl->AddConst(u"ExportPwd"_s, u"要导出的规则中保存有登录密码，而规则文件里的密码任何拿到文件的人都能还原。要把登录密码一起导出吗？"_s);
 }
 
 void TMainFrm::CopyPopupItemsToFunctionMenu()

@@ -362,7 +362,10 @@ void TMainFrm::n10Click()
             ++index;
         TRuleStore store;
         store.Load();
-        TRuleFile::Export(tree, store, {index}, path);
+        const bool withPasswords = TRuleFile::HoldsLoginPasswords(tree, store, {index})
+                                   && TPub::MsgYesNoBox(FL->GetConst(u"ExportPwd"_s, true));
+        TRuleFile::Export(tree, store, {index}, path,
+                          withPasswords ? TRuleFile::TLoginPasswords::Included : TRuleFile::TLoginPasswords::LeftOut);
     });
 }
 

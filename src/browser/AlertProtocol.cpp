@@ -3,6 +3,7 @@
 #include "CommaList.h"
 #include "ProgramFolder.h"
 #include "TalPubFuncUnit.h"
+#include "TextCodec.h"
 
 using namespace Qt::StringLiterals;
 
@@ -72,6 +73,18 @@ qsizetype CallKeyPosition(const TCallMessage &call)
 QString GetInfoPage(const QString &message)
 {
     return u"<html><body> "_s + message + u"</body></html>"_s;
+}
+
+std::optional<QByteArray> GetInfoFileBytes(const QString &message)
+{
+    // Every UTF-16 unit takes at least one byte, so a text longer than the cap is refused
+    // before it is converted.
+    if (message.size() > GetInfoMaxBytes)
+        return std::nullopt;
+    QByteArray bytes = ToAnsi(GetInfoPage(message));
+    if (bytes.size() > GetInfoMaxBytes)
+        return std::nullopt;
+    return bytes;
 }
 
 QString GetInfoFilePath()

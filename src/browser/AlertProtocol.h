@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 // Reading the alerts that page scripts raise. A marker counts wherever it occurs in the
 // message, and letter case counts.
@@ -39,3 +41,9 @@ qsizetype CallKeyPosition(const TCallMessage &call);
 // The page a "{getinfo}" alert writes, and where it goes.
 QString GetInfoPage(const QString &message);
 QString GetInfoFilePath();
+
+// The most a "{getinfo}" page may take on disk. The engine of this Qt version cuts a
+// dialog's text at 10,240 characters, far below it; the cap holds whatever the engine does.
+inline constexpr qsizetype GetInfoMaxBytes = 10 * 1024 * 1024;
+// The bytes of GetInfoPage(message) in the ANSI code page; nothing when they pass the cap.
+std::optional<QByteArray> GetInfoFileBytes(const QString &message);

@@ -1,6 +1,7 @@
 #include "AutomationWindow.h"
 
 #include "Editor_SubBaseUnit.h"
+#include "MainThread.h"
 
 #include <QPointer>
 
@@ -16,10 +17,12 @@ QPointer<TEditor_SubBaseFrm> &CurrentSlot()
 
 void SetCurrentAutomationWindow(TEditor_SubBaseFrm *window)
 {
+    RequireMainThread("SetCurrentAutomationWindow");
     CurrentSlot() = window;
 }
 
 TEditor_SubBaseFrm *CurrentAutomationWindow()
 {
+    RequireMainThread("CurrentAutomationWindow");
     return CurrentSlot().data();
 }

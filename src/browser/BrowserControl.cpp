@@ -1,7 +1,10 @@
 #include "BrowserControl.h"
 
 #include "BrowserEnvironment.h"
+#include "LocalRequestGuard.h"
+#include "MainThread.h"
 #include "MessageSeam.h"
+#include "PagePolicy.h"
 #include "PageScripts.h"
 
 #include <QAction>
@@ -92,6 +95,7 @@ TBrowserPage::TBrowserPage(QWebEngineProfile *profile, QObject *parent)
     reporter.setWorldId(QWebEngineScript::ApplicationWorld);
     reporter.setRunsOnSubFrames(true);
     scripts().insert(reporter);
+    setUrlRequestInterceptor(new TLocalRequestGuard(this));
 
     connect(this, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest &request) { emit PopupRequested(request.requestedUrl()); });
@@ -105,6 +109,7 @@ TJsDialogEvent TBrowserPage::RaiseDialog(TJsDialogType type, const QUrl &origin,
     event.DialogType = type;
     event.MessageText = msg;
     event.DefaultPromptText = defaultValue;
+    event.ForeignOrigin = !IsSameOriginAsMainFrame(origin, url());
     emit JsDialog(event);
     return event;
 }
@@ -207,6 +212,7 @@ TBrowserFrame TBrowserControl::MainFrame() const
 
 void TBrowserControl::Load(const QString &address)
 {
+    RequireMainThread("TBrowserControl::Load");
     FPage->load(QUrl::fromUserInput(address.trimmed()));
 }
 
@@ -222,11 +228,13 @@ void TBrowserControl::GoForward()
 
 void TBrowserControl::ExecuteJavaScript(const QString &code)
 {
+    RequireMainThread("TBrowserControl::ExecuteJavaScript");
     FPage->runJavaScript(code, QWebEngineScript::MainWorld);
 }
 
 void TBrowserControl::GetSource(const TBrowserFrame &frame, QObject *context, TSourceCallback callback)
 {
+    RequireMainThread("TBrowserControl::GetSource");
     QPointer<QObject> receiver(context);
     std::weak_ptr<bool> alive = FAlive;
     auto deliver = [receiver, alive, callback = std::move(callback)](const QString &source) {

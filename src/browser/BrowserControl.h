@@ -40,6 +40,10 @@ struct TJsDialogEvent
     QString DefaultPromptText;
     bool SuppressMessage = false;
     bool Handled = false;
+    // The frame that raised it has another origin than the main frame (a frame of another
+    // site, a sandboxed or "data:" frame): its text speaks for that frame, never for the
+    // page Garner drives, so no marker in it counts.
+    bool ForeignOrigin = false;
     // Confirm and prompt answers when SuppressMessage or Handled is set.
     bool Accepted = false;
     QString PromptResult;
@@ -67,8 +71,9 @@ private:
     QWebEnginePage *FPage;
 };
 
-// All page policy: alerts and their handler, popups that never open, and the channel
-// through which the injected frame reporter speaks.
+// All page policy: alerts and their handler, popups that never open, the guard of local
+// content (LocalRequestGuard.h), and the channel through which the injected frame reporter
+// speaks.
 class TBrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -101,7 +106,8 @@ private:
 
 // The embedded browser of every automation window: our QWebEngineView with the events and
 // operations the windows drive it by. Everything is delivered on the main thread, and a
-// source callback only ever reaches a window that still exists.
+// source callback only ever reaches a window that still exists. Its operations are for the
+// main thread too (MainThread.h).
 class TBrowserControl : public QWebEngineView
 {
     Q_OBJECT

@@ -1,10 +1,13 @@
 #include "BrowserEnvironment.h"
 
+#include "MainThread.h"
 #include "ProgramFolder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QPointer>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
@@ -36,6 +39,17 @@ void InstallLocalHandler(QWebEngineProfile *profile)
     if (profile->urlSchemeHandler(scheme))
         profile->removeUrlScheme(scheme);
     profile->installUrlSchemeHandler(scheme, handler);
+}
+
+// A page of the profile lives inside a view: the browser's own page, the developer tools'.
+bool ProfileInUse(const QWebEngineProfile *profile)
+{
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    for (const QWidget *widget : widgets)
+        for (const QWebEnginePage *page : widget->findChildren<QWebEnginePage *>(Qt::FindDirectChildrenOnly))
+            if (page->profile() == profile)
+                return true;
+    return false;
 }
 
 } // namespace
@@ -78,6 +92,7 @@ QString BrowserCacheFolder()
 
 QWebEngineProfile *BrowserProfile()
 {
+    RequireMainThread("BrowserProfile");
     QPointer<QWebEngineProfile> &slot = ProfileSlot();
     if (slot)
         return slot.data();
@@ -88,7 +103,26 @@ QWebEngineProfile *BrowserProfile()
     profile->setPersistentStoragePath(folder);
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::AllowPersistentCookies);
+    // Without it a "local:" page cannot load anything local, not even a folder listing's
+    // links; what a page may load is decided per request by every page's local guard.
+    profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
     slot = profile;
     InstallLocalHandler(profile);
+    AddProgramFolderRelease(CloseBrowserProfile);
     return profile;
+}
+
+void CloseBrowserProfile()
+{
+    QPointer<QWebEngineProfile> &slot = ProfileSlot();
+    if (!slot)
+        return;
+    // A browser that a window replaced waits for the event loop to delete it, page and all.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (ProfileInUse(slot.data())) {
+        qWarning("The browser profile stays open: a page still uses it");
+        AddProgramFolderRelease(CloseBrowserProfile);
+        return;
+    }
+    delete slot.data();
 }

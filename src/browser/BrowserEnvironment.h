@@ -36,5 +36,10 @@ void SetLocalSchemeHandlerFactory(TLocalSchemeHandlerFactory factory);
 // clear-cache command deletes. Made on the first call, owned by the application object.
 QWebEngineProfile *BrowserProfile();
 
+// Deletes the profile, so that it writes what it keeps and lets go of its folder; the next
+// BrowserProfile() makes a new one. Nothing happens while a page still uses it. Registered
+// with the program folder's releases (ProgramFolder.h) when the profile is made.
+void CloseBrowserProfile();
+
 // The folder BrowserProfile() keeps its cache and storage in.
 QString BrowserCacheFolder();

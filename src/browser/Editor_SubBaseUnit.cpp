@@ -4,15 +4,16 @@
 #include "AutomationWindow.h"
 #include "CommaList.h"
 #include "DelphiFormat.h"
+#include "PagePolicy.h"
 #include "PageScripts.h"
 #include "RegexMatch.h"
 #include "SafeFile.h"
 #include "TalPubFuncUnit.h"
-#include "TextCodec.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -35,6 +36,9 @@ QToolButton *MakeButton(QWidget *parent, const QString &name, const QString &cap
     button->setAutoRaise(true);
     return button;
 }
+
+// How much of a page's text a log line repeats.
+constexpr qsizetype ShownTextLength = 200;
 
 TTagTimer *MakeTimer(QObject *parent, const QString &name, int intervalMs)
 {
@@ -504,6 +508,10 @@ void TEditor_SubBaseFrm::crmLoadEnd(TBrowserControl *browser, const TBrowserFram
 
 void TEditor_SubBaseFrm::crmJsdialog(TBrowserControl *browser, TJsDialogEvent &event)
 {
+    // Garner's own scripts run in the main frame; a frame of another origin (an advertising
+    // frame, say) raises a plain alert whatever it holds, and the window never hears it.
+    if (event.ForeignOrigin)
+        return;
     event.SuppressMessage = HandleFormMarkers(event.MessageText);
     bool cancel = false; // nobody reads it
     Jsdialog(browser, event.OriginUrl, event.DialogType, event.MessageText, event.DefaultPromptText,
@@ -515,11 +523,7 @@ bool TEditor_SubBaseFrm::HandleFormMarkers(const QString &message)
 {
     switch (FindFormMarker(message)) {
     case TFormMarker::GetInfo:
-        try {
-            WriteFileAtomically(GetInfoFilePath(), ToAnsi(GetInfoPage(message)));
-        } catch (const TFileError &error) {
-            WriteLog(QString::fromUtf8(error.what()));
-        }
+        WriteGetInfoPage(message);
         return false;
     case TFormMarker::CallMessage:
         HandleCallMessage(message);
@@ -539,6 +543,21 @@ bool TEditor_SubBaseFrm::HandleFormMarkers(const QString &message)
     return false;
 }
 
+void TEditor_SubBaseFrm::WriteGetInfoPage(const QString &message)
+{
+    const std::optional<QByteArray> bytes = GetInfoFileBytes(message);
+    if (!bytes) {
+        WriteLog(u"getinfo页面超过%1 MB，没有写入！"_s.arg(GetInfoMaxBytes / (1024 * 1024)));
+        return;
+    }
+    try {
+        WriteFileAtomically(GetInfoFilePath(), *bytes);
+        WriteLog(u"getinfo页面已写入："_s + QDir::toNativeSeparators(GetInfoFilePath()));
+    } catch (const TFileError &error) {
+        WriteLog(QString::fromUtf8(error.what()));
+    }
+}
+
 void TEditor_SubBaseFrm::HandleCallMessage(const QString &message)
 {
     const TCallMessage call = ParseCallMessage(message);
@@ -549,6 +568,10 @@ void TEditor_SubBaseFrm::HandleCallMessage(const QString &message)
         const qsizetype position = CallKeyPosition(call);
         if (position > 0) {
             const QString reply = ResultReplyScript(call.FunName, position);
+            if (reply.isEmpty()) {
+                WriteLog(u"调用消息的函数名不是合法的标识符，没有回复："_s + call.FunName.left(ShownTextLength));
+                return;
+            }
             if (crm)
                 crm->ExecuteJavaScript(reply);
             WriteLog(reply);
@@ -558,6 +581,12 @@ void TEditor_SubBaseFrm::HandleCallMessage(const QString &message)
 
 void TEditor_SubBaseFrm::crmBeforePopup(TBrowserControl *, const QUrl &targetUrl)
 {
+    // Loading is what the user's typing does, which no rule of the page's own applies to.
+    if (!IsPopupAddressAllowed(targetUrl)) {
+        WriteLog(u"弹出窗口的地址不是http、https或about:blank，没有打开："_s
+                 + targetUrl.toDisplayString().left(ShownTextLength));
+        return;
+    }
     if (crm)
         crm->Load(targetUrl.toString());
 }

@@ -22,7 +22,9 @@ class QWebEngineView;
 // The window that drives one embedded browser by page scripts: the run window and the
 // cut dialog derive from it. It visits addresses, types the keyword and
 // clicks the search button after a page has loaded, runs user page code, hears the
-// scripts' alerts and hands every alert on to Jsdialog, which derived windows extend.
+// scripts' alerts and hands every alert on to Jsdialog, which derived windows extend. An
+// alert from a frame of another origin than the main frame's is neither read for markers
+// nor handed on: it is shown as a plain alert.
 // It owns the script interpreter its scripts run on and answers the browser's host names.
 class TEditor_SubBaseFrm : public QDialog, public TBaseFrm, public TBaseScriptHost
 {
@@ -145,4 +147,5 @@ private:
     // The form's own markers; true when the alert is to be suppressed.
     bool HandleFormMarkers(const QString &message);
     void HandleCallMessage(const QString &message);
+    void WriteGetInfoPage(const QString &message);
 };

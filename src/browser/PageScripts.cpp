@@ -280,8 +280,23 @@ QString UserCodeScript(const QString &code)
     return code + u"\r\n; alert(\"{hadGoNext}\");"_s;
 }
 
+bool IsScriptIdentifier(QStringView name)
+{
+    if (name.isEmpty() || (name.front() >= u'0' && name.front() <= u'9'))
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+        if (!letter && !(u >= u'0' && u <= u'9') && u != u'_')
+            return false;
+    }
+    return true;
+}
+
 QString ResultReplyScript(const QString &name, qsizetype position)
 {
+    if (!IsScriptIdentifier(name))
+        return QString();
     return name + u"_Result="_s + QString::number(position);
 }
 

@@ -46,7 +46,12 @@ QString NextPageScript(const QString &key);
 QString UserCodeScript(const QString &code);
 
 // name + "_Result=" + position: the answer to a "_Call" message, run as a script of its own.
+// The name comes from the page's alert, so only a plain identifier is answered; for any
+// other name the reply is empty and nothing is to be run.
 QString ResultReplyScript(const QString &name, qsizetype position);
+
+// [A-Za-z_][A-Za-z0-9_]*: a name that can go into a script as it is.
+bool IsScriptIdentifier(QStringView name);
 
 // Injected into every sub-frame of a page (in an isolated world, so the page can neither
 // see nor override it): reports the frame's load start and, at its load end, its address

@@ -68,6 +68,34 @@ QString BytesToPath(const QByteArray &bytes)
     return FromAnsi(bytes);
 }
 
+// The engine reads an address's first component as a host name: it lower-cases it and
+// writes a non-ASCII one in its ASCII-compatible form ("xn--..."). Both are undone here:
+// the name is decoded, and outside Windows, where that component is a drive letter, it is
+// matched against the root's entries, exactly first, else the one entry that differs from
+// it in letter case only.
+QString FirstFolderName(const QString &host)
+{
+    QString name = host;
+    if (host.startsWith(u"xn--"_s, Qt::CaseInsensitive) || host.contains(u".xn--"_s, Qt::CaseInsensitive))
+        name = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
+#ifdef Q_OS_WIN
+    return name;
+#else
+    if (name.isEmpty() || QFileInfo::exists(u'/' + name))
+        return name;
+    QString found;
+    const QStringList entries = QDir(u"/"_s).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found.isEmpty())
+            return name; // two candidates: none of them is the one meant
+        found = entry;
+    }
+    return found.isEmpty() ? name : found;
+#endif
+}
+
 QString LocalSeparator()
 {
 #ifdef Q_OS_WIN
@@ -156,18 +184,20 @@ QString LocalUrlToPath(QStringView url)
     const qsizetype slash = rest.indexOf(u'/');
     if (slash < 0)
         return QString();
-    const QStringView drive = rest.left(slash);
     QString tail = rest.mid(slash + 1).toString();
 #ifdef Q_OS_WIN
     tail.replace(u'/', u'\\');
-    const QString path = drive.toString() + u":\\"_s + tail;
-#else
-    const QString path = u'/' + drive.toString() + u'/' + tail;
 #endif
-    QByteArray bytes;
-    if (!DecodeEscapes(path, bytes))
+    QByteArray driveBytes;
+    QByteArray tailBytes;
+    if (!DecodeEscapes(rest.left(slash), driveBytes) || !DecodeEscapes(tail, tailBytes))
         return QString();
-    return BytesToPath(bytes);
+    const QString drive = FirstFolderName(BytesToPath(driveBytes));
+#ifdef Q_OS_WIN
+    return drive + u":\\"_s + BytesToPath(tailBytes);
+#else
+    return u'/' + drive + u'/' + BytesToPath(tailBytes);
+#endif
 }
 
 TFileScheme::TFileScheme(const QString &url)

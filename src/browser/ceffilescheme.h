@@ -10,7 +10,8 @@
 
 // The "local" scheme: local://c/some/folder/ shows a folder listing, a file's bytes with
 // its content type, or a short "not found" page. Typed by the user into an address bar;
-// web pages cannot load or link it (the scheme is registered as a local one).
+// web pages cannot load or link it (the scheme is registered as a local one), and a local
+// page reaches only its own folder (LocalRequestGuard.h).
 
 // One folder entry while a listing is built.
 struct TFileInfo
@@ -39,7 +40,9 @@ QString EscapeForListing(QStringView text);
 
 // The local path a "local" address names; empty when the address does not have the form
 // scheme://first/rest. On Windows the first component is a drive (local://c/a → c:\a);
-// elsewhere it is the first folder under the root (local://home/u → /home/u).
+// elsewhere it is the first folder under the root (local://home/u → /home/u), found again
+// when the engine has lower-cased it (local://users/x → /Users/x) or written it in its
+// ASCII-compatible form (local://xn--eqro3o/x → /名字/x).
 QString LocalUrlToPath(QStringView url);
 
 // The listing page before its script lines: defines start(location) and

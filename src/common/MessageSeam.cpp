@@ -1,5 +1,7 @@
 #include "MessageSeam.h"
 
+#include "MainThread.h"
+
 #include <QAtomicPointer>
 #include <cstdio>
 
@@ -26,6 +28,7 @@ QAtomicPointer<TMessageSeam> installedSeam;
 
 void InstallMessageSeam(TMessageSeam *seam)
 {
+    RequireMainThread("InstallMessageSeam");
     installedSeam.storeRelease(seam);
 }
 
@@ -37,5 +40,7 @@ TMessageSeam *CurrentMessageSeam()
 
 TMsgAnswer ShowMessageThroughSeam(TMsgKind kind, const QString &caption, const QString &text)
 {
+    // A message box is a window; the seam a test installs is not made for other threads either.
+    RequireMainThread("ShowMessageThroughSeam");
     return CurrentMessageSeam()->Show(kind, caption, text);
 }

@@ -15,7 +15,7 @@ public:
     virtual TMsgAnswer Show(TMsgKind kind, const QString &caption, const QString &text) = 0;
 };
 
-// The process-wide seam; without one installed, messages go to standard error and every
+// The process-wide seam, installed and used on the main thread only (MainThread.h); without one installed, messages go to standard error and every
 // question is answered "No" (or "Cancel"), the answer that changes nothing.
 void InstallMessageSeam(TMessageSeam *seam);
 TMessageSeam *CurrentMessageSeam();

@@ -1,7 +1,11 @@
 #include "ProgramFolder.h"
 
+#include "MainThread.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QList>
+#include <utility>
 
 QString ProgramFolder()
 {
@@ -16,4 +20,29 @@ QString ProgramFolder()
 QString ProgramFile(const QString &name)
 {
     return QDir(ProgramFolder()).filePath(name);
+}
+
+namespace {
+
+QList<std::function<void()>> &Releases()
+{
+    static QList<std::function<void()>> releases;
+    return releases;
+}
+
+} // namespace
+
+void AddProgramFolderRelease(std::function<void()> release)
+{
+    RequireMainThread("AddProgramFolderRelease");
+    Releases().append(std::move(release));
+}
+
+bool ReleaseProgramFolder()
+{
+    RequireMainThread("ReleaseProgramFolder");
+    const QList<std::function<void()>> releases = std::exchange(Releases(), {});
+    for (const std::function<void()> &release : releases)
+        release();
+    return !releases.isEmpty();
 }

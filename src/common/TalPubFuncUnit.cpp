@@ -13,14 +13,15 @@
 #include <QRandomGenerator>
 #include <QTemporaryFile>
 #include <QThread>
+#include <atomic>
 
 namespace {
 
 // The unit's start-up state: the id counter begins at a random 0..499 so that two
 // processes started together are unlikely to count in step.
-int &Counter()
+std::atomic<int> &Counter()
 {
-    static int counter = int(QRandomGenerator::global()->bounded(500));
+    static std::atomic<int> counter{int(QRandomGenerator::global()->bounded(500))};
     return counter;
 }
 
@@ -133,11 +134,14 @@ QString TPub::FillCharEx(const QString &text, const QString &sub, int len)
 
 QString TPub::GetClientUniqueCode()
 {
-    int &counter = Counter();
-    ++counter;
-    if (counter > 999)
-        counter = 1;
-    const QString counterText = FillCharEx(QString::number(counter), QStringLiteral("0"), 3);
+    // Ids are made on the worker threads too, so the step and the wrap are one atomic change.
+    std::atomic<int> &counter = Counter();
+    int current = counter.load();
+    int next = 0;
+    do {
+        next = current >= 999 ? 1 : current + 1;
+    } while (!counter.compare_exchange_weak(current, next));
+    const QString counterText = FillCharEx(QString::number(next), QStringLiteral("0"), 3);
     // Two ids made one after the other must not share their time part.
     QThread::msleep(10);
     const QString randomText = FillCharEx(QString::number(QRandomGenerator::global()->bounded(99)),
@@ -153,7 +157,7 @@ int TPub::IdCounter()
 
 void TPub::SetIdCounter(int value)
 {
-    Counter() = value;
+    Counter().store(value);
 }
 
 // --- Message boxes ---

@@ -30,7 +30,7 @@ public:
     static QString StrTruncateCRLF(const QString &s);
     static QString FillCharEx(const QString &text, const QString &sub, int len);
 
-    // --- Ids (main thread) ---
+    // --- Ids (any thread) ---
     // 20 digits: yyMMddHHmmsszzz, a random 00..98, the counter 001..999.
     static QString GetClientUniqueCode();
     // The counter GetClientUniqueCode increments; set by the unit at start-up to a random

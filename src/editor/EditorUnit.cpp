@@ -141,16 +141,22 @@ void TEditorFrm::BuildPage0(QWidget *page)
     btnOther->setText(u"其他项目>>"_s);
     btnOther->setAutoRaise(true);
     group->addWidget(btnOther);
-    lblOtherHint = Label(u"以下项目为备选项目，没必要不用填！"_s, grpOther, u"lblOtherHint"_s);
+    // What the bar opens: hidden while the group is closed, since the closed height has
+    // room for the bar alone and a squeezed layout would show clipped pieces of it instead.
+    pnlOtherItems = Panel(grpOther, u"pnlOtherItems"_s);
+    auto *items = new QVBoxLayout(pnlOtherItems);
+    items->setContentsMargins(0, 0, 0, 0);
+    lblOtherHint = Label(u"以下项目为备选项目，没必要不用填！"_s, pnlOtherItems, u"lblOtherHint"_s);
     SetTextColor(lblOtherHint, Qt::blue);
-    group->addWidget(lblOtherHint);
+    items->addWidget(lblOtherHint);
     auto *fields = new QFormLayout;
-    edtURL_TEST = Named(new QLineEdit(grpOther), u"edtURL_TEST"_s);
-    edtURL_MEMO = Named(new QLineEdit(grpOther), u"edtURL_MEMO"_s);
-    fields->addRow(Label(u"测试网址"_s, grpOther, u"lblURL_TEST"_s), edtURL_TEST);
-    fields->addRow(Label(u"备注"_s, grpOther, u"lblURL_MEMO"_s), edtURL_MEMO);
-    group->addLayout(fields);
-    group->addStretch();
+    edtURL_TEST = Named(new QLineEdit(pnlOtherItems), u"edtURL_TEST"_s);
+    edtURL_MEMO = Named(new QLineEdit(pnlOtherItems), u"edtURL_MEMO"_s);
+    fields->addRow(Label(u"测试网址"_s, pnlOtherItems, u"lblURL_TEST"_s), edtURL_TEST);
+    fields->addRow(Label(u"备注"_s, pnlOtherItems, u"lblURL_MEMO"_s), edtURL_MEMO);
+    items->addLayout(fields);
+    items->addStretch();
+    group->addWidget(pnlOtherItems, 1);
     layout->addWidget(grpOther);
     layout->addStretch();
 }
@@ -298,6 +304,7 @@ void TEditorFrm::btnOtherClick()
 void TEditorFrm::SetOtherOpen(bool open)
 {
     FOtherOpen = open;
+    pnlOtherItems->setVisible(open);
     grpOther->setFixedHeight(open ? FOtherOpenHeight : OtherClosedHeight);
 }
 

@@ -50,6 +50,7 @@ public:
     QLineEdit *edtURLS;
     QToolButton *btnOther;   // "其他项目>>", opens and closes the group below it
     QFrame *grpOther;
+    QFrame *pnlOtherItems;   // the hint and the two edits, shown while the group is open
     QLabel *lblOtherHint;
     QLineEdit *edtURL_TEST;
     QLineEdit *edtURL_MEMO;

@@ -55,38 +55,81 @@ int ParseInt(const QString &text, const QString &path, int row)
 
 ERuleFileError::ERuleFileError(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
 
-void TRuleFile::Export(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes, const QString &path)
+namespace {
+
+struct TExportedNode
 {
-    TPelMemoryDataSet table;
-    table.Fields()->SetFieldList((TreeFieldNames + TRuleStore::FieldNames).join(u','));
+    int Index;
+    int BaseLevel; // the level of the given node whose subtree it is in
+};
+
+// The nodes Export writes, in the order it writes them: each given node with its subtree,
+// a node inside another given node's subtree only once.
+QList<TExportedNode> ExportedNodes(const TRuleTree &tree, const QList<int> &nodes)
+{
     auto underAnother = [&](int node) {
         for (int other : nodes)
             if (other != node && other >= 0 && other < node && node < tree.SubtreeEnd(other))
                 return true;
         return false;
     };
-    QList<int> written;
+    QList<int> roots;
+    QList<TExportedNode> exported;
     for (int node : nodes) {
-        if (node < 0 || node >= tree.Count() || written.contains(node) || underAnother(node))
+        if (node < 0 || node >= tree.Count() || roots.contains(node) || underAnother(node))
             continue;
-        written.append(node);
-        const int end = tree.SubtreeEnd(node);
-        const int base = tree.At(node).Level;
-        for (int i = node; i < end; ++i) {
-            const TRuleTreeItem &item = tree.At(i);
-            table.Append();
-            table.S(TreeFieldNames.at(0), QString::number(item.Level - base));
-            table.S(TreeFieldNames.at(1), QString::number(item.AType));
-            table.S(TreeFieldNames.at(2), TRuleTree::CleanName(item.Name));
-            table.S(TreeFieldNames.at(3), item.ID);
-            if (!item.IsRule())
-                continue;
-            const QStringList values = store.RawValues(TrimText(item.ID));
-            for (qsizetype f = 0; f < values.size(); ++f)
-                table.S(TRuleStore::FieldNames.at(f), values.at(f));
-        }
+        roots.append(node);
+        for (int i = node; i < tree.SubtreeEnd(node); ++i)
+            exported.append({i, tree.At(node).Level});
+    }
+    return exported;
+}
+
+const QString LoginPasswordKey = u"Key_LoginPwd"_s;
+
+// Asked each time: the field list is another file's static, so it may not exist yet while
+// this file's statics are made.
+qsizetype KeyField()
+{
+    return TRuleStore::FieldNames.indexOf(u"KEY"_s);
+}
+
+} // namespace
+
+void TRuleFile::Export(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes, const QString &path,
+                       TLoginPasswords passwords)
+{
+    TPelMemoryDataSet table;
+    table.Fields()->SetFieldList((TreeFieldNames + TRuleStore::FieldNames).join(u','));
+    for (const TExportedNode &node : ExportedNodes(tree, nodes)) {
+        const TRuleTreeItem &item = tree.At(node.Index);
+        table.Append();
+        table.S(TreeFieldNames.at(0), QString::number(item.Level - node.BaseLevel));
+        table.S(TreeFieldNames.at(1), QString::number(item.AType));
+        table.S(TreeFieldNames.at(2), TRuleTree::CleanName(item.Name));
+        table.S(TreeFieldNames.at(3), item.ID);
+        if (!item.IsRule())
+            continue;
+        QStringList values = store.RawValues(TrimText(item.ID));
+        const qsizetype keyField = KeyField();
+        if (passwords == TLoginPasswords::LeftOut && keyField < values.size())
+            values[keyField] = TSubKeyList::Without(values.at(keyField), LoginPasswordKey);
+        for (qsizetype f = 0; f < values.size(); ++f)
+            table.S(TRuleStore::FieldNames.at(f), values.at(f));
     }
     table.SaveToFile(path);
+}
+
+bool TRuleFile::HoldsLoginPasswords(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes)
+{
+    for (const TExportedNode &node : ExportedNodes(tree, nodes)) {
+        if (!tree.At(node.Index).IsRule())
+            continue;
+        const QStringList values = store.RawValues(TrimText(tree.At(node.Index).ID));
+        if (KeyField() < values.size() && !TrimText(TSubKeyList::Read(values.at(KeyField()), LoginPasswordKey)).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 TRuleFile::TImported TRuleFile::Read(const QString &path)

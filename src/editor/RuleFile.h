@@ -27,9 +27,16 @@ public:
     static const QStringList TreeFieldNames; // TREE_LEVEL, TREE_TYPE, TREE_NAME, TREE_ID
     static const QString Filter;             // the file dialogs' filter
 
+    // A rule file goes to other people, and the login password's mask is the same in every
+    // copy of Garner, so a rule's password goes into the file only when the user asks.
+    enum class TLoginPasswords { LeftOut, Included };
+
     // Writes the given nodes, each with everything under it, to path. A node that lies under
     // another given node is written once, with the subtree it belongs to.
-    static void Export(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes, const QString &path);
+    static void Export(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes, const QString &path,
+                       TLoginPasswords passwords = TLoginPasswords::LeftOut);
+    // True when a rule that Export would write has a login password stored.
+    static bool HoldsLoginPasswords(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes);
 
     struct TImported
     {

@@ -35,15 +35,32 @@ QString Decoded(const QString &list, const QString &name)
 
 } // namespace
 
+namespace {
+
+bool ItemIsCalled(const QString &item, const QString &name)
+{
+    const qsizetype eq = item.indexOf(u'=');
+    return QStringView(item).left(eq < 0 ? item.size() : eq).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 QString TSubKeyList::Read(const QString &list, const QString &name)
 {
     for (const QString &item : ReadCommaList(list)) {
-        const qsizetype eq = item.indexOf(u'=');
-        const QString itemName = eq < 0 ? item : item.left(eq);
-        if (itemName.compare(name, Qt::CaseInsensitive) == 0)
+        if (ItemIsCalled(item, name)) {
+            const qsizetype eq = item.indexOf(u'=');
             return eq < 0 ? QString() : item.mid(eq + 1);
+        }
     }
     return {};
+}
+
+QString TSubKeyList::Without(const QString &list, const QString &name)
+{
+    QStringList items = ReadCommaList(list);
+    const qsizetype removed = items.removeIf([&name](const QString &item) { return ItemIsCalled(item, name); });
+    return removed ? WriteCommaList(items) : list;
 }
 
 void TSubKeyList::Set(const QString &name, const QString &value)

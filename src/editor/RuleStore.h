@@ -36,6 +36,9 @@ public:
     // The value after the first "=" of the first item whose name matches without regard
     // to case; empty when there is none.
     static QString Read(const QString &list, const QString &name);
+    // The list without its items called name (without regard to case); the very text given
+    // when it has none.
+    static QString Without(const QString &list, const QString &name);
     // Appends Name=Value; an empty value adds nothing, so it is absent from the list.
     void Set(const QString &name, const QString &value);
     QString Text() const;

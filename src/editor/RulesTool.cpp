@@ -39,6 +39,7 @@ struct TCommandLine
     bool HasParent = false;
     QString Output;
     bool ShowPassword = false;
+    bool WithPassword = false;
 };
 
 TCommandLine Parse(const QStringList &arguments)
@@ -60,6 +61,8 @@ TCommandLine Parse(const QStringList &arguments)
             line.Output = value();
         else if (arg == u"--show-password"_s)
             line.ShowPassword = true;
+        else if (arg == u"--with-password"_s)
+            line.WithPassword = true;
         else if (arg.startsWith(u"--"_s))
             Fail(u"unknown option %1"_s.arg(arg), 2);
         else if (line.Command.isEmpty())
@@ -241,14 +244,15 @@ void Delete(const TCommandLine &line)
 void Export(const TCommandLine &line, QTextStream &out)
 {
     if (line.Positional.isEmpty() || line.Output.isEmpty())
-        Fail(u"usage: garner-tool rules export ID... -o FILE"_s, 2);
+        Fail(u"usage: garner-tool rules export ID... -o FILE [--with-password]"_s, 2);
     const TRuleTree tree = LoadTree();
     QList<int> nodes;
     for (const QString &id : line.Positional)
         nodes.append(NodeIndex(tree, id));
     TRuleStore store;
     store.Load();
-    TRuleFile::Export(tree, store, nodes, line.Output);
+    TRuleFile::Export(tree, store, nodes, line.Output,
+                      line.WithPassword ? TRuleFile::TLoginPasswords::Included : TRuleFile::TLoginPasswords::LeftOut);
     Q_UNUSED(out);
 }
 
@@ -299,7 +303,9 @@ QString RulesToolUsage()
            "  put [--parent ID] FILE|-           create (under --parent) or update a rule from JSON\n"
            "  mkdir NAME [--parent ID]           add a category\n"
            "  delete ID                          delete a node without children\n"
-           "  export ID... -o FILE               write rules and categories to a rule file\n"
+           "  export ID... -o FILE [--with-password]\n"
+           "                                     write rules and categories to a rule file; the\n"
+           "                                     login passwords only with --with-password\n"
            "  import FILE [--parent ID]          add a rule file's nodes with new ids\n"
            "  check                              read both files strictly, list every problem\n"_s;
 }

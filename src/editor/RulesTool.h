@@ -14,7 +14,9 @@ class QTextStream;
 //   put [--parent ID] FILE|-           create (under --parent) or update a rule from JSON
 //   mkdir NAME [--parent ID]           a new category
 //   delete ID                          a node without children, with its stored rule
-//   export ID... -o FILE               rules and categories to a rule file (.cjz)
+//   export ID... -o FILE [--with-password]
+//                                      rules and categories to a rule file (.cjz); the
+//                                      login passwords only when asked for
 //   import FILE [--parent ID]          a rule file under a node, with new ids
 //   check                              both files read strictly; every problem with its place
 //

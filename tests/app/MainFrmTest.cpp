@@ -118,6 +118,7 @@ TEST(MainFrm, TestModeWritesTheMainSectionWithMenusStatusBarAndConstants)
     const QString expected = u"[MainFrm]\r\n"
                              "BefDel=请先删除下级结点！\r\n"
                              "BefDelConf=确认要删除[%s]吗！\r\n"
+                             "ExportPwd=要导出的规则中保存有登录密码，而规则文件里的密码任何拿到文件的人都能还原。要把登录密码一起导出吗？\r\n"
                              "FileExist=文件[%s]已存在，确认要覆盖吗？\r\n"
                              "FormCaption=内容\r\n"
                              "MainFrm.f1=增加分类\r\n"

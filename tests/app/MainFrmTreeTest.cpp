@@ -361,6 +361,59 @@ TEST(MainFrmTree, ExportAndImportThroughTheFunctionMenu)
     EXPECT_EQ(store.Find(u"R1"_s), 0) << "the original stays";
 }
 
+TEST(MainFrmTree, ExportAsksWhetherTheLoginPasswordsGoToo)
+{
+    TLibraryWindow w;
+    {
+        TRuleStore store;
+        store.Load();
+        TRuleRecord rule;
+        rule.KeyLogin = true;
+        rule.LoginPwd = u"s3cret"_s;
+        store.Write(u"R3"_s, u"详情"_s, rule);
+        store.Write(u"R1"_s, u"列表"_s, TRuleRecord());
+    }
+    const QString file = w.Home.File(u"site.cjz"_s);
+    w.Frm->FChooseRuleFile = [&](bool) { return file; };
+    QAction *exportItem = w.Frm->N16->actions().at(w.Frm->PopupMenu1->actions().indexOf(w.Frm->n10));
+    auto exportedPassword = [&] {
+        const TRuleFile::TImported imported = TRuleFile::Read(file);
+        TTempHome reader;
+        TRuleStore store;
+        store.Load();
+        for (const QStringList &record : imported.Records)
+            store.AppendRaw(record);
+        QStringList passwords;
+        for (int i = 0; i < store.Table().RecordCount(); ++i)
+            passwords.append(store.ReadAt(i)->LoginPwd);
+        return passwords.join(u'|');
+    };
+
+    // "No" (also what a closed box answers): the file has no password.
+    w.Select(u"C1"_s);
+    exportItem->trigger();
+    ASSERT_EQ(w.Messages.Texts().size(), 1);
+    EXPECT_EQ(w.Messages.Shown().at(0).Kind, TMsgKind::YesNo);
+    EXPECT_TRUE(w.Messages.Texts().at(0).contains(u"登录密码"_s));
+    EXPECT_EQ(exportedPassword(), u"|"_s);
+
+    // "Yes": the overwrite question first, then the password one.
+    w.Messages.Clear();
+    w.Messages.Answer(TMsgAnswer::Yes);
+    w.Messages.Answer(TMsgAnswer::Yes);
+    exportItem->trigger();
+    ASSERT_EQ(w.Messages.Texts().size(), 2);
+    EXPECT_EQ(exportedPassword(), u"|s3cret"_s);
+
+    // Nothing to ask when no exported rule has a password.
+    w.Messages.Clear();
+    w.Messages.Answer(TMsgAnswer::Yes);
+    w.Select(u"R1"_s);
+    exportItem->trigger();
+    EXPECT_EQ(w.Messages.Texts().size(), 1) << "only the overwrite question";
+    EXPECT_EQ(exportedPassword(), QString());
+}
+
 TEST(MainFrmTree, ClosingSavesTheTree)
 {
     TLibraryWindow w;

@@ -1,5 +1,6 @@
 #include "AlertProtocol.h"
 #include "QtPrinters.h"
+#include "TextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -93,4 +94,12 @@ TEST(AlertProtocol, GetInfoPage)
 {
     EXPECT_EQ(GetInfoPage(u"{getinfo}x"_s), u"<html><body> {getinfo}x</body></html>"_s);
     EXPECT_TRUE(GetInfoFilePath().endsWith(u"a.htm"_s));
+
+    EXPECT_EQ(GetInfoFileBytes(u"{getinfo}名"_s), ToAnsi(u"<html><body> {getinfo}名</body></html>"_s));
+    // The page's wrapper counts: a text that fills the cap by itself leaves no room for it.
+    const qsizetype wrapper = GetInfoPage(QString()).size();
+    EXPECT_EQ(GetInfoFileBytes(QString(GetInfoMaxBytes - wrapper, u'x'))->size(), GetInfoMaxBytes);
+    EXPECT_FALSE(GetInfoFileBytes(QString(GetInfoMaxBytes - wrapper + 1, u'x')));
+    EXPECT_FALSE(GetInfoFileBytes(QString(GetInfoMaxBytes / 2, QChar(0x540D)))) << "two bytes each in GB18030";
+    EXPECT_FALSE(GetInfoFileBytes(QString(GetInfoMaxBytes + 1, u'x')));
 }

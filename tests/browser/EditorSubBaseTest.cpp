@@ -1,7 +1,7 @@
 #include "AutomationWindow.h"
-#include "Editor_SubBaseUnit.h"
 #include "HttpTestServer.h"
 #include "QtPrinters.h"
+#include "RecordingFrm.h"
 #include "ScriptedMessages.h"
 
 #include <QApplication>
@@ -11,92 +11,17 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int LoadTimeoutMs = 15000;
 constexpr int ChainTimeoutMs = 15000;
-
-// A window of the kind the run window and the cut dialog are: it records what the base
-// class hands to its virtual operations.
-class TRecordingFrm : public TEditor_SubBaseFrm
-{
-public:
-    QStringList Log;
-    QStringList Alerts;
-    struct TCall
-    {
-        QString Key, Type, FunName, Data;
-    };
-    QList<TCall> Calls;
-    QList<TBrowserFrame> LoadEnds;
-
-    void WriteLog(const QString &Text) override { Log.append(Text); }
-    void Call_Finished_Word(const QString &Key, const QString &BaseCallType, const QString &BaseCallFunName,
-                            const QString &Data, const QString &messageText) override
-    {
-        Calls.append({Key, BaseCallType, BaseCallFunName, Data});
-        TEditor_SubBaseFrm::Call_Finished_Word(Key, BaseCallType, BaseCallFunName, Data, messageText);
-    }
-    void Jsdialog(TBrowserControl *, const QUrl &, TJsDialogType, const QString &messageText, const QString &,
-                  bool &suppressMessage, bool &, bool &) override
-    {
-        Alerts.append(messageText);
-        // The window's own markers of this test page.
-        if (messageText.startsWith(u"{test-"_s) || messageText.contains(u"{hadGoNext}"_s))
-            suppressMessage = true;
-    }
-    void LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32) override
-    {
-        if (browser == crm && frame)
-            LoadEnds.append(*frame);
-    }
-
-    qsizetype CountLog(const QString &text) const { return Log.count(text); }
-    bool MainLoaded(const QString &url) const
-    {
-        for (const TBrowserFrame &frame : LoadEnds)
-            if (frame.IsMain() && frame.GetUrl() == url)
-                return true;
-        return false;
-    }
-    bool Visit(const QUrl &url)
-    {
-        SetParam(QString(), url.toString());
-        return QTest::qWaitFor([&] { return MainLoaded(url.toString()); }, LoadTimeoutMs);
-    }
-    QString Eval(const QString &code)
-    {
-        QString result = u"<no answer>"_s;
-        bool done = false;
-        crm->page()->runJavaScript(code, 0, [&](const QVariant &value) {
-            result = value.toString();
-            done = true;
-        });
-        (void)QTest::qWaitFor([&] { return done; }, 8000);
-        return result;
-    }
-    // Runs a marker alert through the page's script queue and waits for it.
-    bool Settle(const QString &marker)
-    {
-        crm->ExecuteJavaScript(u"alert('"_s + marker + u"');"_s);
-        return QTest::qWaitFor([&] { return Alerts.contains(marker); }, 8000);
-    }
-};
-
-std::unique_ptr<TRecordingFrm> MakeForm()
-{
-    auto form = CreateForm<TRecordingFrm>();
-    form->setWindowState(Qt::WindowNoState);
-    form->resize(1000, 760);
-    form->show();
-    return form;
-}
 
 const QByteArray SearchPage = R"html(<html><body>
 <form action="/results.html"><input id="kw" name="wd"><input type="submit" id="su" value="搜索"></form>
@@ -328,4 +253,26 @@ TEST(EditorSubBase, FindElementMenuOpensTheDeveloperTools)
     form->CloseDevWindow();
     EXPECT_FALSE(form->DevTools->isVisible());
     EXPECT_FALSE(form->crm->DevToolsShown());
+}
+
+TEST(EditorSubBase, AWorkerSetsTheAutomationWindowThroughABlockingCall)
+{
+    auto form = MakeForm();
+    SetCurrentAutomationWindow(nullptr);
+    // As the extraction worker reaches its window: one blocking call, run on the main thread.
+    TEditor_SubBaseFrm *window = form.get();
+    std::unique_ptr<QThread> worker(QThread::create([window] {
+        QMetaObject::invokeMethod(window, [window] { SetCurrentAutomationWindow(window); },
+                                  Qt::BlockingQueuedConnection);
+    }));
+    worker->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker->isFinished(); }, 5000));
+    EXPECT_EQ(CurrentAutomationWindow(), form.get());
+}
+
+TEST(EditorSubBaseDeathTest, TheAutomationWindowIsNotSetFromAnotherThread)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto fromAWorker = [] { std::thread([] { SetCurrentAutomationWindow(nullptr); }).join(); };
+    EXPECT_DEATH(fromAWorker(), "SetCurrentAutomationWindow called off the main thread");
 }

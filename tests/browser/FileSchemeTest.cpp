@@ -69,6 +69,9 @@ TEST(FileScheme, AddressToPath)
         {u"localc/x"_s, QString()},
         {u"local://c/bad%4"_s, QString()},
         {u"local://c/bad%zz"_s, QString()},
+        // The engine's forms of a first folder: lower-cased, and ASCII-compatible.
+        {u"local://TMP/a"_s, u"/tmp/a"_s},
+        {u"local://xn--eqro3o/x"_s, u"/名字/x"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(LocalUrlToPath(c.Url), c.Path) << c.Url.toStdString();
@@ -192,4 +195,75 @@ TEST(FileScheme, BrowserShowsTheListingAndWebPagesCannotReachLocalFiles)
     ASSERT_TRUE(h.Open(u"/probe.html"_s, probe.toUtf8()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return h.Eval(u"document.title"_s).toString() != QString(); }, 8000));
     EXPECT_EQ(h.Eval(u"document.title"_s).toString(), u"blocked"_s);
+}
+
+TEST(FileScheme, ALocalPageReadsOnlyWhatLiesInItsOwnFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"pub/sub"_s));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(u"priv"_s));
+    WriteFile(dir.filePath(u"priv/secret.txt"_s), "SECRET");
+    WriteFile(dir.filePath(u"pub/own.txt"_s), "OWN");
+    WriteFile(dir.filePath(u"pub/sub/deeper.txt"_s), "DEEPER");
+    // A saved page that would send away what it can read.
+    WriteFile(dir.filePath(u"pub/page.html"_s), R"html(<html><body><script>
+function read(address) {
+  try { var r = new XMLHttpRequest(); r.open('GET', address, false); r.send(); return r.responseText; }
+  catch (e) { return 'nothing'; }
+}
+</script></body></html>)html");
+    TBrowserHarness h;
+    ASSERT_TRUE(h.LoadAndWait(QUrl(LocalUrl(dir.filePath(u"pub/page.html"_s)))));
+
+    struct
+    {
+        QString Address;
+        QString Read;
+    } const reads[] = {
+        {u"own.txt"_s, u"OWN"_s},
+        {u"sub/deeper.txt"_s, u"DEEPER"_s},
+        {u"../priv/secret.txt"_s, u"nothing"_s},
+        {u"..%2Fpriv%2Fsecret.txt"_s, u"nothing"_s},
+        {LocalUrl(dir.filePath(u"priv/secret.txt"_s)), u"nothing"_s},
+        {u"file://"_s + dir.filePath(u"priv/secret.txt"_s), u"nothing"_s},
+        {u"file://"_s + dir.filePath(u"pub/own.txt"_s), u"nothing"_s},
+    };
+    for (const auto &r : reads)
+        EXPECT_EQ(h.Eval(u"read('"_s + r.Address + u"')"_s).toString(), r.Read) << r.Address.toStdString();
+
+    // Nor through a frame of its own origin.
+    ASSERT_TRUE(h.RunAndSettle(u"var f = document.createElement('iframe'); f.src = '../priv/secret.txt';"
+                               u"f.onload = function () { try { window.framed = f.contentDocument.body.textContent; }"
+                               u" catch (e) { window.framed = 'nothing'; } }; document.body.appendChild(f);"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.Eval(u"typeof window.framed"_s).toString() == u"string"_s; }, 8000));
+    EXPECT_NE(h.Eval(u"window.framed"_s).toString(), u"SECRET"_s);
+
+    // The main frame stays in the folder too; a listing's links go anywhere local.
+    const qsizetype before = h.LoadEnds.size();
+    ASSERT_TRUE(h.RunAndSettle(u"location.href = '../priv/secret.txt';"_s));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.LoadEnds.size() > before; }, TBrowserHarness::LoadTimeoutMs));
+    EXPECT_FALSE(h.Eval(u"document.documentElement.textContent"_s).toString().contains(u"SECRET"_s));
+    ASSERT_TRUE(h.LoadAndWait(QUrl(LocalUrl(dir.filePath(u"pub/"_s)))));
+    ASSERT_TRUE(h.RunAndSettle(u"document.getElementById('parentDirLink').click();"_s));
+    const QString parent = QUrl(LocalUrl(dir.path() + u'/')).toString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.Browser->MainFrame().GetUrl() == parent; }, TBrowserHarness::LoadTimeoutMs));
+}
+
+TEST(FileScheme, TheFirstFolderSurvivesTheEnginesHostRules)
+{
+    // The engine lower-cases an address's first component and writes a non-ASCII one in
+    // its ASCII form; folders right under the root show whether the way back is found.
+    QTemporaryDir upper(u"/GarnerCase-XXXXXX"_s);
+    if (!upper.isValid())
+        GTEST_SKIP() << "no folder can be made under the root here";
+    QTemporaryDir named(u"/名字-XXXXXX"_s);
+    ASSERT_TRUE(named.isValid());
+    TBrowserHarness h;
+    for (const QTemporaryDir *dir : {&upper, &named}) {
+        SCOPED_TRACE(dir->path().toStdString());
+        WriteFile(dir->filePath(u"a.txt"_s), "reached");
+        ASSERT_TRUE(h.LoadAndWait(QUrl(u"local:/"_s + dir->path() + u"/a.txt"_s)));
+        EXPECT_NE(h.Browser->MainFrame().GetUrl(), u"local:/"_s + dir->path() + u"/a.txt"_s) << "the engine changed it";
+        EXPECT_EQ(h.Eval(u"document.body.textContent"_s).toString(), u"reached"_s);
+    }
 }

@@ -29,3 +29,25 @@ TEST(MessageSeam, ScriptedAnswersAreGivenInOrderAndUnansweredQuestionsChangeNoth
     EXPECT_EQ(ShowMessageThroughSeam(TMsgKind::YesNoCancel, QStringLiteral("Garner"), QStringLiteral("third?")), TMsgAnswer::Cancel);
     EXPECT_EQ(messages.Texts(), (QStringList{QStringLiteral("first?"), QStringLiteral("second?"), QStringLiteral("third?")}));
 }
+
+TEST(ProgramFolder, ReleasesRunOnceWhenTheFolderIsLetGo)
+{
+    ReleaseProgramFolder();
+    QStringList released;
+    AddProgramFolderRelease([&] { released.append(QStringLiteral("profile")); });
+    AddProgramFolderRelease([&] { released.append(QStringLiteral("log")); });
+    EXPECT_TRUE(ReleaseProgramFolder());
+    EXPECT_EQ(released, (QStringList{QStringLiteral("profile"), QStringLiteral("log")}));
+    EXPECT_FALSE(ReleaseProgramFolder()) << "each release runs once";
+    EXPECT_EQ(released.size(), 2);
+
+    // A test's folder lets go of what was opened in it before it is removed.
+    QString folder;
+    {
+        TTempHome home;
+        folder = home.Path();
+        AddProgramFolderRelease([&] { released.append(QDir(folder).exists() ? QStringLiteral("before") : QStringLiteral("after")); });
+    }
+    EXPECT_EQ(released.last(), QStringLiteral("before"));
+    EXPECT_FALSE(QDir(folder).exists());
+}

@@ -139,12 +139,27 @@ TEST(EditorFrm, FlowChartAndTogglesDriveThePages)
     editor->cbbPageType->setEditText(u"1-通过点击按钮"_s);
     EXPECT_EQ(editor->lblPageBS->text(), u"翻页按钮标识"_s);
 
+    // The group: closed, its bar alone and whole; open, the hint and both edits as well.
     ClickBox(*editor, 0);
+    auto whollyInside = [&](QWidget *w) {
+        const QRect inGroup(w->mapTo(editor->grpOther, QPoint(0, 0)), w->size());
+        return w->isVisible() && editor->grpOther->rect().contains(inGroup)
+               && w->height() >= w->minimumSizeHint().height();
+    };
+    const QList<QWidget *> items = {editor->lblOtherHint, editor->edtURL_TEST, editor->edtURL_MEMO};
     EXPECT_EQ(editor->grpOther->height(), TEditorFrm::OtherClosedHeight);
+    EXPECT_TRUE(editor->btnOther->isVisible());
+    for (QWidget *w : items)
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
     QTest::mouseClick(editor->btnOther, Qt::LeftButton);
     EXPECT_EQ(editor->grpOther->height(), editor->height() * 2 / 5);
+    EXPECT_TRUE(editor->btnOther->isVisible());
+    for (QWidget *w : items)
+        EXPECT_TRUE(whollyInside(w)) << w->objectName().toStdString();
     QTest::mouseClick(editor->btnOther, Qt::LeftButton);
     EXPECT_EQ(editor->grpOther->height(), TEditorFrm::OtherClosedHeight);
+    EXPECT_TRUE(editor->btnOther->isVisible());
+    EXPECT_FALSE(editor->lblOtherHint->isVisible());
 }
 
 TEST(EditorFrm, SaveStoresEverySettingAndReopensIt)

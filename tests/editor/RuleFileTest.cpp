@@ -123,6 +123,51 @@ TEST(RuleFile, ImportAddsBesideWhatIsThereAndNeverOverwrites)
         EXPECT_EQ(store.Find(id), QStringList({u"R1"_s, u"R2"_s, u"R3"_s}).indexOf(id));
 }
 
+TEST(RuleFile, LoginPasswordsGoIntoTheFileOnlyWhenAsked)
+{
+    TTempHome home;
+    TLibrary lib;
+    Fill(lib);
+    TRuleRecord withLogin = *lib.Store.Read(u"R2"_s);
+    withLogin.KeyLogin = true;
+    withLogin.LoginUserName = u"me"_s;
+    withLogin.LoginPwd = u"s3cret"_s;
+    lib.Store.Write(u"R2"_s, u"详情"_s, withLogin);
+    const int site = 0;
+    const int outside = lib.Tree.IndexOfId(u"R3"_s);
+    EXPECT_TRUE(TRuleFile::HoldsLoginPasswords(lib.Tree, lib.Store, {site}));
+    EXPECT_FALSE(TRuleFile::HoldsLoginPasswords(lib.Tree, lib.Store, {outside}));
+
+    struct
+    {
+        TRuleFile::TLoginPasswords Passwords;
+        QString Expected;
+    } const cases[] = {
+        {TRuleFile::TLoginPasswords::LeftOut, QString()},
+        {TRuleFile::TLoginPasswords::Included, u"s3cret"_s},
+    };
+    for (const auto &c : cases) {
+        const QString file = home.File(u"login.cjz"_s);
+        TRuleFile::Export(lib.Tree, lib.Store, {site}, file, c.Passwords);
+        const TRuleFile::TImported imported = TRuleFile::Read(file);
+        ASSERT_EQ(imported.Records.size(), 2);
+        TTempHome reader;
+        TRuleStore store;
+        store.Load();
+        store.AppendRaw(imported.Records.at(1));
+        const std::optional<TRuleRecord> detail = store.ReadAt(0);
+        ASSERT_TRUE(detail);
+        EXPECT_EQ(detail->LoginPwd, c.Expected);
+        EXPECT_TRUE(detail->KeyLogin);
+        EXPECT_EQ(detail->LoginUserName, u"me"_s);
+        EXPECT_EQ(detail->UrlUrl, u"http://a/detail"_s);
+    }
+    // The default leaves the password out.
+    const QString file = home.File(u"default.cjz"_s);
+    TRuleFile::Export(lib.Tree, lib.Store, {site}, file);
+    EXPECT_FALSE(TRuleFile::Read(file).Records.at(1).join(u',').contains(u"Key_LoginPwd"_s, Qt::CaseInsensitive));
+}
+
 TEST(RuleFile, FilesThatAreNotRuleFilesAreRefusedWithoutChanges)
 {
     TTempHome home;

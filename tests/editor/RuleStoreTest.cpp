@@ -60,6 +60,22 @@ TEST(RuleStore, SubKeyListsAreWrittenInOrderWithoutEmptyValues)
     EXPECT_EQ(TSubKeyList::Read(key.Text(), u"Key_bs"_s), QString());
     EXPECT_EQ(TSubKeyList::Read(u"a=x=y,\"b= c \""_s, u"B"_s), u" c "_s);
     EXPECT_EQ(TSubKeyList::Read(u"a=x=y"_s, u"a"_s), u"x=y"_s);
+
+    struct
+    {
+        QString List;
+        QString Name;
+        QString Without;
+    } const removals[] = {
+        {u"KEY_LOGIN=1,Key_LoginPwd=0A1B,Key_LoginPostBS=go"_s, u"Key_LoginPwd"_s, u"KEY_LOGIN=1,Key_LoginPostBS=go"_s},
+        {u"key_loginpwd=0A,\"Key_key=a b\",KEY_LOGINPWD"_s, u"Key_LoginPwd"_s, u"\"Key_key=a b\""_s},
+        // Nothing to remove: the text stays as it came, spacing and quoting included.
+        {u"Key_key=a, \"b\""_s, u"Key_LoginPwd"_s, u"Key_key=a, \"b\""_s},
+        {u"Key_LoginPwdBS=x"_s, u"Key_LoginPwd"_s, u"Key_LoginPwdBS=x"_s},
+        {QString(), u"Key_LoginPwd"_s, QString()},
+    };
+    for (const auto &r : removals)
+        EXPECT_EQ(TSubKeyList::Without(r.List, r.Name), r.Without) << r.List.toStdString();
 }
 
 TEST(RuleStore, NewRuleIntoMissingFileCreatesTheFifteenFields)

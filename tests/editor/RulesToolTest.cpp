@@ -1,5 +1,6 @@
 #include "RulesTool.h"
 
+#include "PelMemoryDataSet.h"
 #include "RuleStore.h"
 #include "TempHome.h"
 
@@ -80,30 +81,51 @@ TEST(RulesTool, PutShowPutGivesTheSameFiles)
     EXPECT_EQ(list.Out, u"0\t1\t%1\t站点 A\n1\t2\t%2\t新闻 列表\n"_s.arg(category, id));
 }
 
-TEST(RulesTool, ExportThenImportIntoAnEmptyLibraryGivesTheSameRules)
+TEST(RulesTool, ExportThenImportIntoAnEmptyLibraryGivesTheSameRulesWithThePasswordOnlyWhenAsked)
 {
-    TTempHome home;
-    const QString category = Tool({u"mkdir"_s, u"C"_s}).Out.trimmed();
-    const QString sub = Tool({u"mkdir"_s, u"D"_s, u"--parent"_s, category}).Out.trimmed();
-    const QString rule = Tool({u"put"_s, u"--parent"_s, sub, u"-"_s}, RuleJsonText).Out.trimmed();
-    const QString shown = Tool({u"show"_s, rule, u"--show-password"_s}).Out;
-    const QString file = home.File(u"out.cjz"_s);
-    const TRun exported = Tool({u"export"_s, category, u"-o"_s, file});
-    ASSERT_EQ(exported.Status, 0) << exported.Err.toStdString();
+    struct
+    {
+        QStringList Options;
+        bool PasswordKept;
+    } const cases[] = {
+        {{}, false},
+        {{u"--with-password"_s}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Options.join(u' ').toStdString());
+        TTempHome home;
+        const QString category = Tool({u"mkdir"_s, u"C"_s}).Out.trimmed();
+        const QString sub = Tool({u"mkdir"_s, u"D"_s, u"--parent"_s, category}).Out.trimmed();
+        const QString rule = Tool({u"put"_s, u"--parent"_s, sub, u"-"_s}, RuleJsonText).Out.trimmed();
+        const QString shown = Tool({u"show"_s, rule, u"--show-password"_s}).Out;
+        const QString file = home.File(u"out.cjz"_s);
+        const TRun exported = Tool(QStringList{u"export"_s, category, u"-o"_s, file} + c.Options);
+        ASSERT_EQ(exported.Status, 0) << exported.Err.toStdString();
 
-    TTempHome other;
-    const TRun imported = Tool({u"import"_s, file});
-    ASSERT_EQ(imported.Status, 0) << imported.Err.toStdString();
-    const QStringList lines = Tool({u"list"_s}).Out.split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3);
-    const QStringList ruleLine = lines.at(2).split(u'\t');
-    EXPECT_EQ(ruleLine.at(0), u"2"_s);
-    EXPECT_EQ(ruleLine.at(3), u"新闻 列表"_s);
-    const QString newId = ruleLine.at(2);
-    EXPECT_NE(newId, rule);
-    QString expected = shown;
-    expected.replace(rule, newId);
-    EXPECT_EQ(Tool({u"show"_s, newId, u"--show-password"_s}).Out, expected);
+        // The file itself carries the masked password only when it was asked for.
+        TPelMemoryDataSet written;
+        written.LoadFromFile(file);
+        written.Go(2);
+        const QString key = written.V(u"KEY"_s);
+        EXPECT_EQ(!TSubKeyList::Read(key, u"Key_LoginPwd"_s).isEmpty(), c.PasswordKept) << key.toStdString();
+        EXPECT_FALSE(TSubKeyList::Read(key, u"Key_key"_s).isEmpty()) << "the other sub-keys stay";
+
+        TTempHome other;
+        const TRun imported = Tool({u"import"_s, file});
+        ASSERT_EQ(imported.Status, 0) << imported.Err.toStdString();
+        const QStringList lines = Tool({u"list"_s}).Out.split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3);
+        const QStringList ruleLine = lines.at(2).split(u'\t');
+        EXPECT_EQ(ruleLine.at(0), u"2"_s);
+        EXPECT_EQ(ruleLine.at(3), u"新闻 列表"_s);
+        const QString newId = ruleLine.at(2);
+        EXPECT_NE(newId, rule);
+        QString expected = shown;
+        expected.replace(rule, newId);
+        if (!c.PasswordKept)
+            expected.replace(u"\"Key_LoginPwd\": \"pw\""_s, u"\"Key_LoginPwd\": \"\""_s);
+        EXPECT_EQ(Tool({u"show"_s, newId, u"--show-password"_s}).Out, expected);
+    }
 }
 
 TEST(RulesTool, DeleteRefusesChildrenAndRemovesTheRecord)

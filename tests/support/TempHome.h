@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 
 // A fresh program folder for one test: GARNER_HOME points at a temporary folder for the
-// life of the object and is restored afterwards.
+// life of the object and is restored afterwards. What keeps files open in it (the browser
+// profile) is released before the folder is removed, so nothing is left behind.
 class TTempHome
 {
 public:
