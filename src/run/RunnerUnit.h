@@ -155,6 +155,8 @@ public:
     void SaveStep();
     // At the end of every page pass: commit what is pending and write index.dat.
     void SavePagePass();
+    // "导出" is enabled exactly while the result table has rows.
+    void UpdateExportButton();
 
     // Associated rules
     void UpdateGLButton();
@@ -234,6 +236,9 @@ private:
     void ApplyGridColumns();
     void GridTitleClicked(int column);
     void ClearGridSort();
+
+    // index.dat: the page reached and the given page source.
+    void WritePageIndexFile(const QString &source);
 
     std::unique_ptr<TResultStore> FResultStore;
     std::unique_ptr<TRuleStore> FRuleStore;
