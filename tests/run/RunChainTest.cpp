@@ -141,8 +141,8 @@ TEST(RunChain, AnElementFoundOnTheSecondAttemptIsHandedOver)
     SetRunIntervalScale(0.2);
     TRunSite site;
     bool listReady = false;
-    site.Server.Handle(u"/late-list"_s, [&listReady](const THttpTestServer::TRequest &) {
-        THttpTestServer::TReply reply;
+    site.Server.Handle(u"/late-list"_s, [&listReady](const THttpRequest &) {
+        THttpReply reply;
         if (listReady)
             reply.Body = "<ul id=\"list\"><li class=\"rec\"><b class=\"t\">Late-1</b></li>"
                          "<li class=\"rec\"><b class=\"t\">Late-2</b></li></ul>";
@@ -216,8 +216,8 @@ TEST(RunChain, TheLoginIsTypedClickedAndConfirmedByTheUser)
     EXPECT_FALSE(loginLog.contains(u"S3cr3t-pw"_s));
     EXPECT_EQ(form->cdsMemo->RecordCount(), 0) << "nothing is collected before the user confirms the login";
     bool memberWithCookie = false;
-    for (const THttpTestServer::TRequest &request : site.Server.Received())
-        memberWithCookie |= request.Target == u"/members.html"_s && TRunSite::HasSessionCookie(request);
+    for (const THttpRequest &request : site.Server.FullRequests())
+        memberWithCookie |= request.Path == u"/members.html"_s && TRunSite::HasSessionCookie(request);
     EXPECT_TRUE(memberWithCookie) << "the session cookie came back";
 
     Click(form->SpeedButton4);

@@ -68,11 +68,12 @@ TRunSite::TRunSite()
         if (file.open(QIODevice::ReadOnly))
             Server.Serve(u'/' + page, file.readAll());
     }
-    Server.Handle(u"/login"_s, [](const THttpTestServer::TRequest &request) {
-        THttpTestServer::TReply reply;
+    Server.Handle(u"/login"_s, [](const THttpRequest &request) {
+        THttpReply reply;
         if (request.Method == "POST" && request.Body.contains("user=reader") && request.Body.contains("pwd=")) {
             reply.Status = "302 Found";
-            reply.ExtraHeaders = "Set-Cookie: " + QByteArray(SessionCookie) + "; Path=/\r\nLocation: /members.html\r\n";
+            reply.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray(SessionCookie) + "; Path=/"));
+            reply.Headers.append(qMakePair(QByteArray("Location"), QByteArray("/members.html")));
         } else {
             reply.Body = "<html><body>登录失败</body></html>";
         }
@@ -82,8 +83,8 @@ TRunSite::TRunSite()
         QFile file(pages.filePath(u"members.html"_s));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }();
-    Server.Handle(u"/members.html"_s, [members](const THttpTestServer::TRequest &request) {
-        THttpTestServer::TReply reply;
+    Server.Handle(u"/members.html"_s, [members](const THttpRequest &request) {
+        THttpReply reply;
         reply.Body = HasSessionCookie(request)
             ? members
             : QByteArray("<html><body>请先登录</body></html>");
@@ -94,18 +95,15 @@ TRunSite::TRunSite()
 int TRunSite::CountRequests(const QString &path) const
 {
     int count = 0;
-    for (const THttpTestServer::TRequest &request : Server.Received())
-        if (request.Target.section(u'?', 0, 0) == path)
+    for (const THttpRequest &request : Server.FullRequests())
+        if (request.Path == path)
             ++count;
     return count;
 }
 
-bool TRunSite::HasSessionCookie(const THttpTestServer::TRequest &request)
+bool TRunSite::HasSessionCookie(const THttpRequest &request)
 {
-    for (const QByteArray &line : request.Headers.split('\n'))
-        if (line.startsWith("cookie:") && line.contains(SessionCookie))
-            return true;
-    return false;
+    return request.Headers.value("cookie").contains(SessionCookie);
 }
 
 std::unique_ptr<TRunnerFrm> OpenRunWindow(const QString &id, const QString &name)

@@ -54,7 +54,7 @@ public:
     THttpTestServer Server;
     QString Url(const QString &page) const { return Server.Url(u'/' + page).toString(); }
     int CountRequests(const QString &path) const;
-    static bool HasSessionCookie(const THttpTestServer::TRequest &request);
+    static bool HasSessionCookie(const THttpRequest &request);
 };
 
 // A run window for the rule, created, loaded and shown offscreen as the library opens it.

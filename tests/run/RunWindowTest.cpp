@@ -351,8 +351,8 @@ TEST(RunWindow, TheTestButtonPostsToTheAddressGiven)
 {
     TScriptedMessages messages;
     TRunSite site;
-    site.Server.Handle(u"/echo"_s, [](const THttpTestServer::TRequest &request) {
-        THttpTestServer::TReply reply;
+    site.Server.Handle(u"/echo"_s, [](const THttpRequest &request) {
+        THttpReply reply;
         reply.Body = "got " + request.Body;
         return reply;
     });
@@ -367,7 +367,7 @@ TEST(RunWindow, TheTestButtonPostsToTheAddressGiven)
     form->FTestPostAddress = site.Url(u"echo"_s);
     form->RzToolButton1Click();
     ASSERT_EQ(site.CountRequests(u"/echo"_s), 1);
-    EXPECT_EQ(site.Server.Received().last().Method, QByteArray("POST"));
+    EXPECT_EQ(site.Server.FullRequests().last().Method, QByteArray("POST"));
     ASSERT_EQ(messages.Texts().size(), 1);
     EXPECT_TRUE(messages.Texts().first().startsWith(u"got TestStr=Garner"_s)) << messages.Texts().first().toStdString();
 }

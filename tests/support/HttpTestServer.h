@@ -8,6 +8,25 @@
 #include <QUrl>
 #include <functional>
 
+// One request as the server read it: header names in lower case.
+struct THttpRequest
+{
+    QByteArray Method;
+    QString Target;   // path and query
+    QString Path;
+    QHash<QByteArray, QByteArray> Headers;
+    QByteArray Body;
+};
+
+// What a handler answers; extra headers (Set-Cookie, Location) go out as given.
+struct THttpReply
+{
+    QByteArray Status = "200 OK";
+    QByteArray ContentType = "text/html; charset=utf-8";
+    QByteArray Body;
+    QList<QPair<QByteArray, QByteArray>> Headers;
+};
+
 // A small HTTP/1.1 server on 127.0.0.1 with a free port, for tests that load real pages in
 // the real browser engine. It serves the pages it is given by path; anything else is 404.
 // Every request is answered with "Connection: close".
@@ -18,50 +37,28 @@ public:
     explicit THttpTestServer(QObject *parent = nullptr);
 
     // Serves body at path ("/index.html"); the content type defaults to HTML in UTF-8.
-    // extraHeaders are sent as they are ("Set-Cookie: a=1\r\n").
     void Serve(const QString &path, const QByteArray &body,
-               const QByteArray &contentType = "text/html; charset=utf-8", const QByteArray &extraHeaders = {});
-    // Answers path with "302 Found" to location.
-    void Redirect(const QString &path, const QString &location);
+               const QByteArray &contentType = "text/html; charset=utf-8");
+    // Answers every request for path through handler (pages that look at cookies, forms, posts).
+    void Handle(const QString &path, std::function<THttpReply(const THttpRequest &)> handler);
     QUrl Url(const QString &path) const;
     // The paths requested so far, in order (query included).
     const QStringList &Requests() const { return FRequests; }
-
-    // Every request as it arrived.
-    struct TRequest
-    {
-        QByteArray Method;
-        QString Target;
-        QByteArray Headers;   // the header lines, lower-cased names and values as sent
-        QByteArray Body;
-    };
-    const QList<TRequest> &Received() const { return FReceived; }
-
-    // What a handler answers for one request.
-    struct TReply
-    {
-        QByteArray Body;
-        QByteArray ContentType = "text/html; charset=utf-8";
-        QByteArray Status = "200 OK";
-        QByteArray ExtraHeaders;   // as they are sent ("Set-Cookie: a=1\r\n")
-    };
-    // Answers every request for path through handler: pages that look at cookies or at the
-    // form posted, or that change while a test runs.
-    void Handle(const QString &path, std::function<TReply(const TRequest &)> handler);
+    // Every request in full, in order.
+    const QList<THttpRequest> &FullRequests() const { return FFullRequests; }
 
 private:
     void OnNewConnection();
+    THttpReply Answer(const THttpRequest &request) const;
 
     struct TPage
     {
         QByteArray Body;
         QByteArray ContentType;
-        QByteArray Status = "200 OK";
-        QByteArray ExtraHeaders;
     };
     QTcpServer FServer;
     QHash<QString, TPage> FPages;
-    QHash<QString, std::function<TReply(const TRequest &)>> FHandlers;
+    QHash<QString, std::function<THttpReply(const THttpRequest &)>> FHandlers;
     QStringList FRequests;
-    QList<TRequest> FReceived;
+    QList<THttpRequest> FFullRequests;
 };
