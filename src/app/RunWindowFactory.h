@@ -11,3 +11,6 @@ class QWidget;
 using TRunWindowOpener = std::function<void(QWidget *owner, const QString &id, const QString &name)>;
 
 TRunWindowOpener &RunWindowOpener();
+
+// Puts the run window behind the opener. Called once at start-up.
+void InstallRunWindow();

@@ -1,6 +1,7 @@
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
+#include "RunWindowFactory.h"
 #include "StartUp.h"
 #include "WidgetMessageSeam.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     TWidgetMessageSeam messages;
     InstallMessageSeam(&messages);
     InstallEditorDialogs();
+    InstallRunWindow();
 
     int result = 0;
     {

@@ -6,19 +6,16 @@
 #include "DataTable.h"
 #include "DataTableModel.h"
 #include "PelMemoryDataSet.h"
-#include "PubStringUnit.h"
 #include "ResultStore.h"
 #include "RuleStore.h"
+#include "RunError.h"
 #include "RunTimers.h"
-#include "ScriptError.h"
-#include "StoreError.h"
 #include "TalPubFuncUnit.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,9 +42,6 @@ const QString TestPostField = u"TestStr=Garner"_s;
 
 // The log is emptied before the line that would make it longer than this.
 constexpr int LogLineCap = 2000;
-
-// How long a closing window waits for its worker to leave its loop.
-constexpr int WorkerEndWaitMs = 30000;
 
 QToolButton *MakeToolButton(QToolBar *bar, const QString &name, const QString &caption)
 {
@@ -88,17 +82,6 @@ TTagTimer *MakeRunTimer(QObject *parent, const QString &name, int designMs)
     timer->setObjectName(name);
     timer->setInterval(RunInterval(designMs));
     return timer;
-}
-
-QString ErrorMessage(const std::exception &error)
-{
-    if (const auto *script = dynamic_cast<const TScriptError *>(&error))
-        return script->Text();
-    if (const auto *store = dynamic_cast<const TStoreError *>(&error))
-        return store->Message();
-    if (const auto *convert = dynamic_cast<const EConvertError *>(&error))
-        return convert->Message();
-    return QString::fromUtf8(error.what());
 }
 
 // The run time as the status line shows it: hours of the day, minutes and seconds, without
@@ -353,6 +336,7 @@ void TRunnerFrm::FormDestroy()
     // The table and its model go with the window's children, after this class is gone: their
     // last announcements must not reach it.
     disconnect(DataSource1, nullptr, this, nullptr);
+    disconnect(cdsMemo, nullptr, this, nullptr);
     for (TTagTimer *timer : {Timer1_GetMemo, Timer1_CheckEnd, Timer1_GetMemo2, Timer1_PageWaintTime,
                              Timer1_MainFrameWork, Timer1_GetSource})
         timer->stop();
@@ -364,17 +348,9 @@ void TRunnerFrm::FormDestroy()
 
 void TRunnerFrm::WaitForWorkerToEnd()
 {
-    // The worker clears FChekThread through a blocking call to this thread, so messages
-    // must run while it finishes; it must be gone before the window it reaches is.
-    if (!FChekThread)
-        return;
-    FChekThread->FNeedClose = true;
-    QElapsedTimer waited;
-    waited.start();
-    while (FChekThread && waited.elapsed() < WorkerEndWaitMs) {
-        QCoreApplication::processEvents();
-        QThread::msleep(10);
-    }
+    // The worker reaches this window until its loop has ended, so it must be gone first.
+    if (FChekThread)
+        FChekThread->StopAndWait();
 }
 
 QString TRunnerFrm::WindowClassName() const
@@ -550,7 +526,7 @@ void TRunnerFrm::RunGuarded(const std::function<void()> &step)
     try {
         step();
     } catch (const std::exception &error) {
-        ApplicationEvents1Exception(ErrorMessage(error));
+        ApplicationEvents1Exception(ErrorText(error));
     }
 }
 

@@ -36,6 +36,15 @@ void Click(QToolButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Stores the rule, opens its run window and presses "开始".
+std::unique_ptr<TRunnerFrm> StartRun(const QString &id, const TTestRule &rule)
+{
+    WriteTestRule(id, u"测试规则"_s, rule);
+    auto form = OpenRunWindow(id);
+    Click(form->btnStart);
+    return form;
+}
+
 int CountInLog(const TRunnerFrm &form, const QString &text)
 {
     return int(LogText(form).count(text));
@@ -81,10 +90,7 @@ TEST(RunChain, APagedListIsCollectedUntilThereIsNoNextLink)
     rule.Fields.append(PriceField);
     rule.Paging = true;
     rule.NextPageBS = u"id=\"next\""_s;
-    WriteTestRule(u"P1"_s, u"分页"_s, rule);
-    auto form = OpenRunWindow(u"P1"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P1"_s, rule);
     EXPECT_FALSE(form->btnStart->isEnabled());
     EXPECT_TRUE(form->btnStop->isEnabled());
     ASSERT_TRUE(WaitForLog(*form, u"未能找到下一页，搜索结束！Normal!"_s)) << LogText(*form).toStdString();
@@ -107,7 +113,7 @@ TEST(RunChain, APagedListIsCollectedUntilThereIsNoNextLink)
     EXPECT_EQ(CountInLog(*form, u"执行Js进行跳转！"_s), 3);
     EXPECT_TRUE(log.contains(u"成功跳转到第2页！"_s));
     EXPECT_TRUE(log.contains(u"成功跳转到第3页！"_s));
-    EXPECT_TRUE(log.contains(u"第【1】页提取内容前需要等待[5]秒！"_s));
+    EXPECT_TRUE(log.contains(u"第【1】页提取内容前需要等待[15]秒！"_s));
     EXPECT_TRUE(log.contains(u": 加载完成！{browser: "_s + site.Url(u"list2.html"_s) + u"。}"_s));
     EXPECT_TRUE(form->btnStart->isEnabled());
     EXPECT_FALSE(form->btnStop->isEnabled());
@@ -121,10 +127,7 @@ TEST(RunChain, ARuleWithoutPagingEndsAfterItsFirstPageAtFullPace)
     TRunSite site;
     TTestRule rule = ListRule(site, u"single.html"_s);
     rule.WaitTime = u"0"_s;
-    WriteTestRule(u"P2"_s, u"单页"_s, rule);
-    auto form = OpenRunWindow(u"P2"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P2"_s, rule);
     ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s)) << LogText(*form).toStdString();
     EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"Only-1"_s, u"Only-2"_s}));
     EXPECT_FALSE(form->FStartDoing);
@@ -149,10 +152,7 @@ TEST(RunChain, AnElementFoundOnTheSecondAttemptIsHandedOver)
     rule.MemoSource = u"2-网页中的某个元素"_s;
     rule.ElementBS = u"<ul id=\"list\">"_s;
     rule.FirstRecBS = u"<li class=\"rec\">"_s;
-    WriteTestRule(u"P3"_s, u"元素"_s, rule);
-    auto form = OpenRunWindow(u"P3"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P3"_s, rule);
     // The first attempt finds no element; only then does the page get its list.
     ASSERT_TRUE(WaitForLog(*form, u"等待时间结束，开始执行下一步操作！取到的源码是：..."_s)) << LogText(*form).toStdString();
     EXPECT_EQ(CountInLog(*form, u"定时提取内容..."_s), 1);
@@ -217,8 +217,7 @@ TEST(RunChain, TheLoginIsTypedClickedAndConfirmedByTheUser)
     EXPECT_EQ(form->cdsMemo->RecordCount(), 0) << "nothing is collected before the user confirms the login";
     bool memberWithCookie = false;
     for (const THttpRequest &request : site.Server.FullRequests())
-        memberWithCookie |= request.Path == u"/members.html"_s
-            && request.Headers.value("cookie").contains(TRunSite::SessionCookie);
+        memberWithCookie |= request.Path == u"/members.html"_s && TRunSite::HasSessionCookie(request);
     EXPECT_TRUE(memberWithCookie) << "the session cookie came back";
 
     Click(form->SpeedButton4);
@@ -234,10 +233,7 @@ TEST(RunChain, APageThatYieldsNothingIsRetriedUntilTheUserStops)
 {
     SetRunIntervalScale(0.1);
     TRunSite site;
-    WriteTestRule(u"P6"_s, u"空页"_s, ListRule(site, u"empty.html"_s));
-    auto form = OpenRunWindow(u"P6"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P6"_s, ListRule(site, u"empty.html"_s));
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountInLog(*form, u"定时提取内容..."_s) >= 2; }, RunTimeoutMs))
         << LogText(*form).toStdString();
     EXPECT_TRUE(form->FStartDoing) << "a main window goes on retrying";
@@ -257,10 +253,7 @@ TEST(RunChain, TheWatchdogEndsARunThatNeverGetsItsContent)
     TRunSite site;
     TTestRule rule = ListRule(site, u"single.html"_s);
     rule.MemoSource = u"网页"_s;   // neither "1-" nor "2-": no fetch is ever armed
-    WriteTestRule(u"P7"_s, u"超时"_s, rule);
-    auto form = OpenRunWindow(u"P7"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P7"_s, rule);
     ASSERT_TRUE(WaitForLog(*form, u"超时搜索结束！TimeOut!"_s)) << LogText(*form).toStdString();
     ASSERT_TRUE(WaitForLog(*form, u"已停止采集！"_s));
     EXPECT_FALSE(form->FStartDoing);
@@ -275,10 +268,7 @@ TEST(RunChain, StopDuringThePageWait)
     TRunSite site;
     TTestRule rule = ListRule(site, u"single.html"_s);
     rule.WaitTime = u"100"_s;
-    WriteTestRule(u"P8"_s, u"停止"_s, rule);
-    auto form = OpenRunWindow(u"P8"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P8"_s, rule);
     ASSERT_TRUE(WaitForLog(*form, u"第【1】页提取内容前需要等待[100]秒！"_s)) << LogText(*form).toStdString();
     EXPECT_TRUE(form->Timer1_PageWaintTime->isActive());
     Click(form->btnStop);
@@ -294,10 +284,7 @@ TEST(RunChain, EachFrameSourceComesBackUnderItsOwnAddress)
     SetRunIntervalScale(0.1);
     TRunSite site;
     TTestRule rule = ListRule(site, u"frames.html"_s);
-    WriteTestRule(u"P9"_s, u"框架"_s, rule);
-    auto form = OpenRunWindow(u"P9"_s);
-
-    Click(form->btnStart);
+    auto form = StartRun(u"P9"_s, rule);
     ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s)) << LogText(*form).toStdString();
     const QMap<QString, QString> blocks = SourceBlocks(*form);
     const QString a = site.Url(u"frame_a.html"_s);
@@ -325,9 +312,7 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
     TTestRule rule = ListRule(site, u"single.html"_s);
     rule.MemoSource = u"网页"_s;   // no fetch: the markers alone drive the window
     rule.NextPageBS = u"id=\"next\""_s;
-    WriteTestRule(u"P10"_s, u"标记"_s, rule);
-    auto form = OpenRunWindow(u"P10"_s);
-    Click(form->btnStart);
+    auto form = StartRun(u"P10"_s, rule);
     ASSERT_TRUE(WaitForLog(*form, u"single.html。}"_s));
     auto raise = [&](const QString &message, const QString &logged) {
         form->crm->ExecuteJavaScript(u"alert('"_s + message + u"');"_s);
@@ -366,9 +351,7 @@ TEST(RunChain, ClosingDuringARunStopsItAndTheWorkerLeaves)
     SetRunIntervalScale(0.1);
     TRunSite site;
     TTestRule rule = ListRule(site, u"empty.html"_s);
-    WriteTestRule(u"P11"_s, u"关闭"_s, rule);
-    auto form = OpenRunWindow(u"P11"_s);
-    Click(form->btnStart);
+    auto form = StartRun(u"P11"_s, rule);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->FChekThread != nullptr; }, RunTimeoutMs))
         << LogText(*form).toStdString();
     QPointer<QObject> worker(form->FChekThread);

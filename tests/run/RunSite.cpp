@@ -85,7 +85,7 @@ TRunSite::TRunSite()
     }();
     Server.Handle(u"/members.html"_s, [members](const THttpRequest &request) {
         THttpReply reply;
-        reply.Body = request.Headers.value("cookie").contains(SessionCookie)
+        reply.Body = HasSessionCookie(request)
             ? members
             : QByteArray("<html><body>请先登录</body></html>");
         return reply;
@@ -99,6 +99,11 @@ int TRunSite::CountRequests(const QString &path) const
         if (request.Path == path)
             ++count;
     return count;
+}
+
+bool TRunSite::HasSessionCookie(const THttpRequest &request)
+{
+    return request.Headers.value("cookie").contains(SessionCookie);
 }
 
 std::unique_ptr<TRunnerFrm> OpenRunWindow(const QString &id, const QString &name)

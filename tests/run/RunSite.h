@@ -26,7 +26,7 @@ struct TTestRule
     QString MemoSource = QStringLiteral("1-整个网页");
     QString ElementBS;
     QString FirstRecBS = QStringLiteral("<div class=\"rec\">");
-    QString WaitTime = QStringLiteral("5");
+    QString WaitTime = QStringLiteral("15");
     bool Paging = false;
     QString NextPageBS;
     bool Login = false;
@@ -54,6 +54,7 @@ public:
     THttpTestServer Server;
     QString Url(const QString &page) const { return Server.Url(u'/' + page).toString(); }
     int CountRequests(const QString &path) const;
+    static bool HasSessionCookie(const THttpRequest &request);
 };
 
 // A run window for the rule, created, loaded and shown offscreen as the library opens it.

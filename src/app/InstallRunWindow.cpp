@@ -1,0 +1,13 @@
+#include "RunWindowFactory.h"
+
+#include "RunnerUnit.h"
+
+void InstallRunWindow()
+{
+    RunWindowOpener() = [](QWidget *, const QString &id, const QString &name) {
+        // Without owner, shown modally, freed when it closes.
+        const std::unique_ptr<TRunnerFrm> form = CreateForm<TRunnerFrm>();
+        form->SetParam(id, name, true);
+        form->exec();
+    };
+}
