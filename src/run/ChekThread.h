@@ -39,6 +39,12 @@ protected:
     void run() override;
 
 private:
+    // The associated-value pass (AssociatedPass.cpp): the loop runs it on an empty hand-over
+    // while the window asks for associated values.
+    void RunAssociatedPass();
+    // Runs the associated rule RuleId for Value and waits until that run or the main run ends.
+    void RunGLRule(const QString &Value, const QString &RuleId);
+
     TRunnerFrm *FForm;
     QMutex FSlotLock;
     QWaitCondition FSlotFilled;
