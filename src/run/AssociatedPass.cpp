@@ -7,7 +7,6 @@
 #include "RunnerUnit.h"
 
 #include <QTableView>
-#include <exception>
 
 using namespace Qt::StringLiterals;
 
@@ -16,22 +15,6 @@ namespace {
 // How often the pass looks whether the associated run has ended: often enough that a row
 // costs little more than the associated run itself.
 constexpr int AssociatedPollMs = 20;
-
-// Runs step on the main thread; an error there comes back to the worker, where the pass
-// reports it under its own prefix.
-void OnMainOrThrow(TChekThread &worker, const std::function<void()> &step)
-{
-    std::exception_ptr error;
-    worker.OnMain([&] {
-        try {
-            step();
-        } catch (...) {
-            error = std::current_exception();
-        }
-    });
-    if (error)
-        std::rethrow_exception(error);
-}
 
 // Main thread: the answer of the finished associated run into the field's own column of the
 // main table's row, saved at once so that a pass stopped later keeps it.
@@ -59,7 +42,6 @@ void TakeGLAnswer(TRunnerFrm &form, int row, const TAssociatedStep &step)
 
 void TChekThread::RunAssociatedPass()
 {
-    const auto leaving = [this] { return FNeedClose || StopAllWorkers(); };
     const auto mainRunGoesOn = [this] {
         bool on = false;
         OnMain([&] { on = FForm->FStartDoing; });
@@ -69,14 +51,15 @@ void TChekThread::RunAssociatedPass()
     QList<TAssociatedField> fields;
     int rows = 0;
     OnMain([&] {
-        FForm->DBGrid1->setEnabled(false);
+        FTmpFlAG = false;
+        FForm->DBGrid1->setEnabled(FTmpFlAG);
         fields = AssociatedFields(*FForm->mdsMemo, *FForm->cdsMemo);
         rows = FForm->cdsMemo->Active() ? FForm->cdsMemo->RecordCount() : 0;
     });
     try {
-        for (int row = 0; row < rows && !leaving(); ++row) {
+        for (int row = 0; row < rows && !Stopping(); ++row) {
             QList<TAssociatedStep> steps;
-            OnMainOrThrow(*this, [&] {
+            OnMain([&] {
                 TDataTable *table = FForm->cdsMemo;
                 if (row >= table->RecordCount())
                     return;
@@ -87,21 +70,19 @@ void TChekThread::RunAssociatedPass()
             });
             for (const TAssociatedStep &step : steps) {
                 if (step.StartsRun) {
-                    OnMain([&] {
-                        FForm->WriteLog(u"第 "_s + QString::number(row + 1) + u" / "_s + QString::number(rows) + u" 行"_s);
-                    });
+                    Log(u"第 "_s + QString::number(row + 1) + u" / "_s + QString::number(rows) + u" 行"_s);
                     RunGLRule(step.Value, step.RuleId);
                 }
                 // A stopped run leaves the field empty, so the next pass asks again.
-                if (leaving() || !mainRunGoesOn())
+                if (Stopping() || !mainRunGoesOn())
                     break;
-                OnMainOrThrow(*this, [&] { TakeGLAnswer(*FForm, row, step); });
+                OnMain([&] { TakeGLAnswer(*FForm, row, step); });
             }
             if (!FForm->FNeedGL)
                 break;
         }
-        if (!leaving()) {
-            OnMainOrThrow(*this, [&] {
+        if (!Stopping()) {
+            OnMain([&] {
                 FForm->WriteLog(u"获取关联值已执行完成！"_s);
                 FForm->FNeedGL = false;
                 FForm->btnStopClick();
@@ -113,15 +94,16 @@ void TChekThread::RunAssociatedPass()
         const QString message = ErrorText(error);
         OnMain([&] {
             FForm->WriteLog(u"获取关联值: "_s + message);
-            FForm->CreateBrowser();
             // The pass ends here: left requested, the loop would start it again at once and
             // fail the same way.
             FForm->FNeedGL = false;
             FForm->StopRun();
+            FForm->CreateBrowser();
         });
     }
     OnMain([&] {
-        FForm->DBGrid1->setEnabled(true);
+        FTmpFlAG = true;
+        FForm->DBGrid1->setEnabled(FTmpFlAG);
         FForm->DBGrid1->viewport()->update();
     });
 }
@@ -129,14 +111,14 @@ void TChekThread::RunAssociatedPass()
 void TChekThread::RunGLRule(const QString &Value, const QString &RuleId)
 {
     bool started = false;
-    OnMainOrThrow(*this, [&] {
+    OnMain([&] {
         if (!FForm->FStartDoing)
             return;
         FForm->WriteLog(u"正在处理关联值为["_s + Value + u"]的规则！"_s);
         FForm->StartGLRunner(RuleId, Value);
         started = true;
     });
-    while (started && !FNeedClose && !StopAllWorkers()) {
+    while (started && !Stopping()) {
         bool bothRunning = false;
         OnMain([&] {
             bothRunning = FForm->FStartDoing && FForm->FGL_RunnerFrm && FForm->FGL_RunnerFrm->FStartDoing;

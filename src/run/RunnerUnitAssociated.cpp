@@ -81,7 +81,7 @@ void TRunnerFrm::StartGLRunner(const QString &RuleId, const QString &Value)
         gl->cdsMemo->Close();
     gl->SetParam(RuleId, QString(), false);
     if (!gl->cdsMemo->Active())
-        throw std::runtime_error((u"关联规则["_s + RuleId + u"]不存在！"_s).toStdString());
+        throw std::runtime_error(QString(u"关联规则["_s + RuleId + u"]不存在！"_s).toStdString());
     if (gl->crm)
         gl->crm->Load(u"about:blank"_s);
     gl->btnStopClick();

@@ -10,6 +10,8 @@ using namespace Qt::StringLiterals;
 
 int ScriptCommand(const QStringList &args);
 int RulesCommand(const QStringList &args);
+int ExtractCommand(const QStringList &args);
+int ResultsCommand(const QStringList &args);
 
 namespace {
 
@@ -18,6 +20,10 @@ const TToolCommand Commands[] = {
      ScriptCommand},
     {"rules", "rules list|show|put|mkdir|delete|export|import|check ...   the rule library and rule store",
      RulesCommand},
+    {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractCommand},
+    {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
+                "a rule's saved results, or their export",
+     ResultsCommand},
 };
 
 void Usage()
@@ -48,6 +54,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"Garner"_s);
     QStringList args = app.arguments().mid(1);
+    // The program folder may be given before the command as well as after it.
+    while (args.size() >= 2 && args.first() == u"--home"_s) {
+        qputenv("GARNER_HOME", args.at(1).toLocal8Bit());
+        args.remove(0, 2);
+    }
     if (args.isEmpty()) {
         Usage();
         return 2;
