@@ -122,10 +122,6 @@ void TChekThread::run()
         Qt::BlockingQueuedConnection);
 }
 
-void TChekThread::RunAssociatedPass()
-{
-}
-
 QString TChekThread::ProgressText(int count, int filtered) const
 {
     return u"已获取["_s + QString::number(count) + u"]条记录，本次已过滤["_s + QString::number(filtered)

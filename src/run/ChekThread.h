@@ -51,9 +51,11 @@ protected:
 private:
     // One page pass over the text handed over.
     void ExtractPage(const QString &text);
-    // The associated-value pass: an empty hand-over while the window asks for associated
-    // values. Filled by the associated-rule pass; until then it does nothing.
+    // The associated-value pass (AssociatedPass.cpp): the loop runs it on an empty hand-over
+    // while the window asks for associated values.
     void RunAssociatedPass();
+    // Runs the associated rule RuleId for Value and waits until that run or the main run ends.
+    void RunGLRule(const QString &Value, const QString &RuleId);
     // Appends a time-stamped line to the window's log.
     void Log(const QString &text);
     bool Stopping() const;

@@ -577,6 +577,7 @@ bool TRunnerFrm::FormCloseQuery()
     if (FGL_RunnerFrm) {
         if (FGL_RunnerFrm->crm)
             FGL_RunnerFrm->crm->Load(u"about:blank"_s);
+        GiveBackGLParts();
         if (FGL_RunnerFrm->FChekThread)
             FGL_RunnerFrm->FChekThread->FNeedClose = true;
     }

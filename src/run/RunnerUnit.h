@@ -158,6 +158,12 @@ public:
 
     // Associated rules
     void UpdateGLButton();
+    // Starts the associated run window on RuleId with Value in its start address ("{VALUE}",
+    // any letter case); the window is created and shown on the page "关联规则采集日志" at
+    // first use and reused after (RunnerUnitAssociated.cpp).
+    void StartGLRunner(const QString &RuleId, const QString &Value);
+    // Gives the associated window back its log and browser panel (the main window closes).
+    void GiveBackGLParts();
 
     // --- Handlers ---
     void FormCreate() override;
