@@ -1,7 +1,9 @@
+#include "DemoRules.h"
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
 #include "StartUp.h"
+#include "TalPubFuncUnit.h"
 #include "WidgetMessageSeam.h"
 
 #include <QApplication>
@@ -18,6 +20,13 @@ int main(int argc, char **argv)
     TWidgetMessageSeam messages;
     InstallMessageSeam(&messages);
     InstallEditorDialogs();
+
+    try {
+        AddDemoRulesOnFirstStart(DemoFolder());
+    } catch (const std::exception &e) {
+        // The library still opens; only the demo rules are missing.
+        TPub::MsgErrBox(QString::fromUtf8(e.what()));
+    }
 
     int result = 0;
     {

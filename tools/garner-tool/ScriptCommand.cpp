@@ -12,6 +12,8 @@
 
 using namespace Qt::StringLiterals;
 
+QString ScriptUsage();
+
 namespace {
 
 // ShowMessage and AddLog print their text as lines; ResultValue is printed by the command.
@@ -81,12 +83,17 @@ int Run(TScriptRunner &runner, TToolHost &host, const QString &unit, const QStri
 
 int Usage()
 {
-    ToolErr(u"usage: garner-tool script run FILE [--timeout SECONDS]"_s);
-    ToolErr(u"       garner-tool script eval EXPRESSION [--value VALUE] [--timeout SECONDS]"_s);
+    ToolErr(ScriptUsage().trimmed());
     return 2;
 }
 
 } // namespace
+
+QString ScriptUsage()
+{
+    return u"usage: garner-tool script run FILE [--timeout SECONDS]\n"
+           "       garner-tool script eval EXPRESSION [--value VALUE] [--timeout SECONDS]\n"_s;
+}
 
 int ScriptCommand(const QStringList &arguments)
 {
