@@ -5,10 +5,14 @@
 #include "RuleContent.h"
 #include "RuleStore.h"
 #include "RuleTree.h"
+#include "RulesTool.h"
 #include "TempHome.h"
 #include "ceffilescheme.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
+#include <QTextStream>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -124,4 +128,19 @@ TEST(DemoRules, AddingAgainKeepsWhatIsThere)
     EXPECT_EQ(store.Table().RecordCount(), 8);
     // The second set's associated field names its own detail rule.
     EXPECT_TRUE(store.Read(tree.At(7).ID)->Memo.contains(tree.At(8).ID));
+}
+
+// The test program has no demo folder beside it, as an install without the pages would not.
+TEST(DemoRules, RulesDemoWithoutThePagesSaysWhereItLookedAndWritesNothing)
+{
+    TTempHome home;
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    QBuffer in;
+    in.open(QIODevice::ReadOnly);
+    EXPECT_EQ(RunRulesTool({u"demo"_s}, outStream, errStream, in), 1);
+    errStream.flush();
+    EXPECT_TRUE(err.contains(u"the demo pages are not installed in"_s)) << err.toStdString();
+    EXPECT_TRUE(err.contains(QDir::toNativeSeparators(DemoFolder()))) << err.toStdString();
+    EXPECT_TRUE(QDir(home.Path()).isEmpty());
 }

@@ -72,7 +72,10 @@ private:
     // Waits for the end of what was just started (the run or the associated pass).
     void WaitForEnd(bool loginRun);
     void Stop(TRunEnd why, int status);
+    // Closes the window (which saves the results) and waits for its worker to go.
     void CloseWindow();
+    // Exports the closed window's results, as they were saved.
+    void Export(const QString &file);
 
     const TPlannedRule &FRule;
     const TRunOptions &FOptions;
@@ -170,7 +173,18 @@ void TRuleDriver::CloseWindow()
     grace.start();
     WaitFor([&] { return !FForm->FChekThread || grace.elapsed() > 5000; });
     FForm->OnLog = nullptr;
-    FForm.reset();
+}
+
+void TRuleDriver::Export(const QString &file)
+{
+    QString error = u"the rule has no result columns"_s;
+    if (FForm->cdsMemo && ExportRuleResults(*FForm->cdsMemo, file, FOptions.Format, error)) {
+        FOutcome.Export = file;
+        return;
+    }
+    FLog(u"run: export to %1 failed: %2"_s.arg(file, error));
+    if (FOutcome.Status == 0)
+        FOutcome.Status = 1;
 }
 
 TRuleOutcome TRuleDriver::Run(const QString &exportFile)
@@ -216,17 +230,9 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
     FOutcome.Records = RowCount(*FForm) - rowsBefore;
     FOutcome.Seconds = std::round(FClock.elapsed() / 100.0) / 10.0;
     CloseWindow();
-
-    if (!exportFile.isEmpty()) {
-        QString error;
-        if (ExportRuleResults(FRule.Id, exportFile, FOptions.Format, error)) {
-            FOutcome.Export = exportFile;
-        } else {
-            FLog(u"run: export to %1 failed: %2"_s.arg(exportFile, error));
-            if (FOutcome.Status == 0)
-                FOutcome.Status = 1;
-        }
-    }
+    if (!exportFile.isEmpty())
+        Export(exportFile);
+    FForm.reset();
     return FOutcome;
 }
 

@@ -38,6 +38,9 @@ int RunCommand(const QStringList &args)
 
     int status = 0;
     for (const TPlannedRule &rule : plan) {
+        // A stop asked for between two rules ends the command before the next one starts.
+        if (TStopSignals::Requested())
+            return 130;
         const TRuleOutcome outcome = RunRule(rule, options, ExportFileFor(options, rule.Id, plan.size() > 1), messages, log);
         ToolOut(OutcomeJsonLine(outcome));
         if (outcome.Interrupted)
