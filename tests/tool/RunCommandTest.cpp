@@ -264,7 +264,7 @@ TEST_F(RunCommandTest, TerminatedRunStopsSavesAndExits130)
     // What was collected before the stop was saved: the results command counts it.
     const TToolResult saved = Tool.Run({u"results"_s, id});
     ASSERT_EQ(saved.ExitCode, 0) << saved.Err.toStdString();
-    EXPECT_TRUE(saved.Out.contains(QString::number(records))) << saved.Out.toStdString();
+    EXPECT_TRUE(saved.Out.startsWith(u"rows: %1\n"_s.arg(records))) << saved.Out.toStdString();
 }
 
 } // namespace
