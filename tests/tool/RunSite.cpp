@@ -8,7 +8,8 @@ namespace {
 
 QJsonObject Cut(const QString &name, const QString &front, const QString &back)
 {
-    return {{u"NAME"_s, name}, {u"VALUE"_s, u"{#start#}"_s + front + u"{#@#}{#end#}"_s + back + u"{#@#}"_s}};
+    const QString cut = u"{#start#}"_s + front + u"{#@#}{#end#}"_s + back + u"{#@#}"_s;
+    return {{u"NAME"_s, name}, {u"VALUE"_s, cut}};
 }
 
 } // namespace
