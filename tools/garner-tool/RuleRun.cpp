@@ -72,7 +72,7 @@ private:
     // Waits for the end of what was just started (the run or the associated pass).
     void WaitForEnd(bool loginRun);
     void Stop(TRunEnd why, int status);
-    // Closes the window (which saves the results) and waits for its worker to go.
+    // Closes the window, which saves the results; it waits for its worker when it goes.
     void CloseWindow();
     // Exports the closed window's results, as they were saved.
     void Export(const QString &file);
@@ -112,9 +112,7 @@ void TRuleDriver::Stop(TRunEnd why, int status)
     FOutcome.Status = status;
     // The stop button's own action: it waits a second, then stops every timer and the worker.
     if (FForm->FStartDoing)
-        FForm->btnStop->click();
-    if (FForm->FStartDoing)
-        FForm->btnStopClick();
+        FForm->RunGuarded([this] { FForm->btnStopClick(); });
 }
 
 void TRuleDriver::WaitForEnd(bool loginRun)
@@ -166,12 +164,7 @@ void TRuleDriver::WaitForEnd(bool loginRun)
 
 void TRuleDriver::CloseWindow()
 {
-    // Closing is what saves the results; the worker is asked to stop and leaves its loop
-    // within half a second, before the window it reports to goes.
     FForm->close();
-    QElapsedTimer grace;
-    grace.start();
-    WaitFor([&] { return !FForm->FChekThread || grace.elapsed() > 5000; });
     FForm->OnLog = nullptr;
 }
 
@@ -224,7 +217,7 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
     // the button disabled.
     if (FOptions.Associated && FOutcome.Status == 0 && !FForm->btnExeGl->isHidden()) {
         FWatcher.Reset();
-        FForm->btnExeGlClick();
+        FForm->RunGuarded([this] { FForm->btnExeGlClick(); });
         WaitForEnd(false);
     }
     FOutcome.Records = RowCount(*FForm) - rowsBefore;

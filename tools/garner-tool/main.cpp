@@ -17,6 +17,10 @@ int RulesCommand(const QStringList &args);
 QString RulesUsage();
 int RunCommand(const QStringList &args);
 QString RunUsage();
+int ExtractCommand(const QStringList &args);
+QString ExtractUsage();
+int ResultsCommand(const QStringList &args);
+QString ResultsUsage();
 
 namespace {
 
@@ -25,6 +29,11 @@ const TToolCommand Commands[] = {
      ScriptUsage, false, ScriptCommand},
     {"rules", "rules list|show|put|mkdir|delete|export|import|check|demo ...   the rule library and rule store",
      RulesUsage, false, RulesCommand},
+    {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractUsage,
+     false, ExtractCommand},
+    {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
+                "a rule's saved results, or their export",
+     ResultsUsage, false, ResultsCommand},
     {"run", "run RULE_ID... | run --category NAME [options]   collect with the rules, without a window",
      RunUsage, true, RunCommand},
 };
