@@ -20,8 +20,9 @@ mkdir -p "$home/export"
 echo "No display: collecting the demo without a window into $home"
 "$bin/garner-tool" --home "$home" rules demo >/dev/null
 status=0
+# Standard error gets the browser engine's start-up chatter; it is kept beside the run log.
 "$bin/garner-tool" --home "$home" run --category 示例 --associated \
-    --export "$home/export/demo.csv" --log "$home/run.log" >"$home/results.jsonl" || status=$?
+    --export "$home/export/demo.csv" --log "$home/run.log" >"$home/results.jsonl" 2>"$home/messages.log" || status=$?
 
 # One JSON line per rule: its name, the records it collected and the file they went to.
 field() { sed -E -n "s/.*\"$1\": (\"([^\"]*)\"|([^,}]*)).*/\2\3/p" <<<"$2"; }
@@ -30,7 +31,7 @@ while IFS= read -r line; do
         "$(field name "$line")" "$(field records "$line")" "$(field filtered "$line")" \
         "$(field ended "$line")" "$(field export "$line")"
 done <"$home/results.jsonl"
-echo "Run log: $home/run.log"
+echo "Run log: $home/run.log (other messages: $home/messages.log)"
 echo "Program folder (open it with: GARNER_HOME=$home $bin/garner): $home"
 if [ "$status" -ne 0 ]; then
     echo "The demo run ended with status $status; see the run log." >&2
