@@ -21,7 +21,7 @@ echo "No display: collecting the demo without a window into $home"
 "$bin/garner-tool" --home "$home" rules demo >/dev/null
 status=0
 # Standard error gets the browser engine's start-up chatter; it is kept beside the run log.
-"$bin/garner-tool" --home "$home" run --category 示例 --associated \
+"$bin/garner-tool" --home "$home" run --category 示例 --associated --timeout 300 \
     --export "$home/export/demo.csv" --log "$home/run.log" >"$home/results.jsonl" 2>"$home/messages.log" || status=$?
 
 # One JSON line per rule: its name, the records it collected and the file they went to.
