@@ -1,8 +1,10 @@
+#include "DemoRules.h"
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
 #include "RunWindowFactory.h"
 #include "StartUp.h"
+#include "TalPubFuncUnit.h"
 #include "WidgetMessageSeam.h"
 
 #include <QApplication>
@@ -20,6 +22,13 @@ int main(int argc, char **argv)
     InstallMessageSeam(&messages);
     InstallEditorDialogs();
     InstallRunWindow();
+
+    try {
+        AddDemoRulesOnFirstStart(DemoFolder());
+    } catch (const std::exception &e) {
+        // The library still opens; only the demo rules are missing.
+        TPub::MsgErrBox(QString::fromUtf8(e.what()));
+    }
 
     int result = 0;
     {

@@ -11,6 +11,13 @@ using namespace Qt::StringLiterals;
 
 namespace RuleJson {
 
+QString Quoted(const QString &text)
+{
+    // One string through the JSON writer gives its exact escaping.
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
 namespace {
 
 const QStringList UrlKeys = {u"URL_URL"_s, u"URL_TEST"_s, u"URL_MEMO"_s};
@@ -19,13 +26,6 @@ const QStringList KeyKeys = {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s, u"Key_key"_s, u"K
                              u"Key_LoginPwd"_s, u"Key_LoginPostBS"_s};
 const QStringList Memo2Keys = {u"MEMO_SOURCE"_s, u"MEMO_ELEMENTBS"_s, u"MEMO_FIRSTRECBS"_s, u"MEMO_WAINTTIME"_s};
 const QStringList PageKeys = {u"PAGE_NEEDGOPAGE"_s, u"PAGE_GOPAGEBS"_s, u"PAGE_TYPE"_s};
-
-QString Quoted(const QString &text)
-{
-    // One string through the JSON writer gives its exact escaping.
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
-}
 
 QString Flag(bool on)
 {

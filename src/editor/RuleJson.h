@@ -24,6 +24,9 @@ private:
     QString FMessage;
 };
 
+// A text as a JSON string, quotes included.
+QString Quoted(const QString &text);
+
 // Keys in field order, indented by two blanks, ending with a line break.
 QString ToJson(const QString &id, const TRuleRecord &rule, bool showPassword);
 

@@ -1,6 +1,7 @@
 #include "RulesTool.h"
 
 #include "CommaList.h"
+#include "DemoRules.h"
 #include "ProgramFolder.h"
 #include "RuleCheck.h"
 #include "RuleFile.h"
@@ -11,6 +12,7 @@
 #include "StoreError.h"
 #include "TalPubFuncUnit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QTextStream>
@@ -285,6 +287,16 @@ void Import(const TCommandLine &line, QTextStream &out)
         out << tree.At(i).ID << '\t' << tree.At(i).Name << '\n';
 }
 
+void AddDemo(const TCommandLine &line, QTextStream &out)
+{
+    NeedPositional(line, 0, u"demo"_s);
+    const QString folder = DemoFolder();
+    if (!HasDemoPages(folder))
+        Fail(u"the demo pages are not installed in %1"_s.arg(QDir::toNativeSeparators(folder)));
+    LoadTree(); // a tree that reads only in part is refused before anything is written
+    out << AddDemoRules(folder) << '\n';
+}
+
 int Check(QTextStream &out)
 {
     const QStringList problems = CheckRuleFiles(TreePath(), TRuleStore::DefaultPath());
@@ -307,7 +319,8 @@ QString RulesToolUsage()
            "                                     write rules and categories to a rule file; the\n"
            "                                     login passwords only with --with-password\n"
            "  import FILE [--parent ID]          add a rule file's nodes with new ids\n"
-           "  check                              read both files strictly, list every problem\n"_s;
+           "  check                              read both files strictly, list every problem\n"
+           "  demo                               add the category 示例 with the demo rules; prints its id\n"_s;
 }
 
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in)
@@ -331,6 +344,8 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
             Import(line, out);
         else if (c == u"check"_s)
             return Check(out);
+        else if (c == u"demo"_s)
+            AddDemo(line, out);
         else
             Fail(c.isEmpty() ? RulesToolUsage().trimmed() : u"unknown command %1\n%2"_s.arg(c, RulesToolUsage().trimmed()), 2);
         return 0;

@@ -19,6 +19,7 @@ class QTextStream;
 //                                      login passwords only when asked for
 //   import FILE [--parent ID]          a rule file under a node, with new ids
 //   check                              both files read strictly; every problem with its place
+//   demo                               the category "示例" with the demo rules (DemoRules.h)
 //
 // --home DIR anywhere on the line names the program folder.
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in);

@@ -82,8 +82,7 @@ std::optional<double> ParseTimeout(const QString &text)
 
 int Usage(QTextStream &err)
 {
-    err << "usage: garner-tool script run FILE [--timeout SECONDS]\n"
-           "       garner-tool script eval EXPRESSION [--value VALUE] [--timeout SECONDS]\n";
+    err << ScriptToolUsage();
     return 2;
 }
 
@@ -178,4 +177,10 @@ int RunScriptTool(const QStringList &arguments, QTextStream &out, QTextStream &e
         status = 1;
     }
     return status;
+}
+
+QString ScriptToolUsage()
+{
+    return QStringLiteral("usage: garner-tool script run FILE [--timeout SECONDS]\n"
+                          "       garner-tool script eval EXPRESSION [--value VALUE] [--timeout SECONDS]\n");
 }

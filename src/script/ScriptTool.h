@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QStringList>
 
 class QTextStream;
@@ -11,4 +12,6 @@ class QTextStream;
 //
 //   run FILE [--timeout SECONDS]                        FILE read as DecodeFileText reads it
 //   eval EXPRESSION [--value VALUE] [--timeout SECONDS]
+// The usage lines, ending with a line break.
+QString ScriptToolUsage();
 int RunScriptTool(const QStringList &arguments, QTextStream &out, QTextStream &err);

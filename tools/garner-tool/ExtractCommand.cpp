@@ -45,6 +45,11 @@ QByteArray CsvOfTable(const TDataTable &table)
 
 } // namespace
 
+QString ExtractUsage()
+{
+    return Usage;
+}
+
 int ExtractCommand(const QStringList &args)
 {
     QStringList positional;

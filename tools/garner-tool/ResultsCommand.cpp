@@ -121,12 +121,17 @@ int Export(const TDataTable &table, const TResultsLine &line)
 
 } // namespace
 
+QString ResultsUsage()
+{
+    return Usage;
+}
+
 int ResultsCommand(const QStringList &args)
 {
     const std::optional<TResultsLine> line = Parse(args);
-    if (!line || args.contains(u"--help"_s)) {
+    if (!line) {
         ToolErr(Usage);
-        return line || args.contains(u"--help"_s) ? 0 : 2;
+        return 2;
     }
     const QString path = QDir(ResultFolder(line->RuleId)).filePath(u"data.dat"_s);
     if (ProbeResultFile(path) == TResultFileKind::Missing) {

@@ -5,6 +5,11 @@
 #include <QTextStream>
 #include <cstdio>
 
+QString ScriptUsage()
+{
+    return ScriptToolUsage();
+}
+
 int ScriptCommand(const QStringList &args)
 {
     QTextStream out(stdout);

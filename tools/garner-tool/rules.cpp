@@ -7,6 +7,11 @@
 #include <QTextStream>
 #include <cstdio>
 
+QString RulesUsage()
+{
+    return RulesToolUsage();
+}
+
 int RulesCommand(const QStringList &args)
 {
     QTextStream out(stdout);

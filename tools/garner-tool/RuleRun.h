@@ -1,0 +1,35 @@
+#pragma once
+
+#include "RunLogWatcher.h"
+#include "RunOptions.h"
+#include "RunPlan.h"
+
+#include <QString>
+#include <functional>
+
+class TToolMessageSeam;
+
+// What one rule's run came to: the JSON line's values and the exit status it asks for.
+struct TRuleOutcome
+{
+    QString Id;
+    QString Name;
+    int Records = 0;     // rows this run added to the rule's results
+    int Filtered = 0;    // duplicates dropped
+    int Pages = 0;       // page passes that gave records
+    TRunEnd Ended = TRunEnd::Error;
+    double Seconds = 0;
+    QString Export;      // the export file written; empty when none
+    int Status = 1;
+    bool Interrupted = false; // SIGINT or SIGTERM: no further rule runs
+};
+
+// The JSON line of one rule.
+QString OutcomeJsonLine(const TRuleOutcome &outcome);
+
+// Runs one rule in the real run window as a person would: load it, fill the keyword and
+// wait boxes, press "开始", confirm a login with "已登录", wait for one of the run's own
+// ends, optionally get the associated values, close the window (which saves the results)
+// and export. log receives every line of the run log and the tool's own remarks.
+TRuleOutcome RunRule(const TPlannedRule &rule, const TRunOptions &options, const QString &exportFile,
+                     TToolMessageSeam &messages, const std::function<void(const QString &)> &log);

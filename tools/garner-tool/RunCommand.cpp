@@ -1,0 +1,53 @@
+// garner-tool run: runs rules in the real run window without a person, for servers and
+// scheduled collections. See RunUsage() for the command line and the exit statuses.
+
+#include "HeadlessRunner.h"
+#include "RuleRun.h"
+#include "RunLogSink.h"
+#include "RunOptions.h"
+#include "RunPlan.h"
+#include "StopSignals.h"
+#include "ToolCommand.h"
+
+using namespace Qt::StringLiterals;
+
+int RunCommand(const QStringList &args)
+{
+    TRunOptions options;
+    QList<TPlannedRule> plan;
+    QStringList notes;
+    try {
+        options = ParseRunOptions(args);
+        plan = PlanRuleRuns(options, notes);
+    } catch (const ERunUsage &e) {
+        ToolErr(u"garner-tool run: "_s + e.Message());
+        return 2;
+    }
+    for (const QString &note : notes)
+        ToolErr(u"garner-tool run: "_s + note);
+
+    TRunLogSink sink;
+    QString error;
+    if (!sink.Open(options.LogFile, error)) {
+        ToolErr(u"garner-tool run: "_s + error);
+        return 2;
+    }
+    const auto log = [&sink](const QString &line) { sink.Line(line); };
+    TToolMessageSeam messages(log);
+    TStopSignals stopSignals;
+
+    int status = 0;
+    for (const TPlannedRule &rule : plan) {
+        // A stop asked for between two rules ends the command before the next one starts.
+        if (TStopSignals::Requested())
+            return 130;
+        const TRuleOutcome outcome = RunRule(rule, options, ExportFileFor(options, rule.Id, plan.size() > 1), messages, log);
+        ToolOut(OutcomeJsonLine(outcome));
+        if (outcome.Interrupted)
+            return 130;
+        // The first rule that did not end normally gives the exit status; the others still run.
+        if (status == 0)
+            status = outcome.Status;
+    }
+    return status;
+}

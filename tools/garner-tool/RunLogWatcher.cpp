@@ -1,0 +1,63 @@
+#include "RunLogWatcher.h"
+
+#include <QRegularExpression>
+
+using namespace Qt::StringLiterals;
+
+QString RunEndName(TRunEnd end)
+{
+    switch (end) {
+    case TRunEnd::NoNextPage: return u"no-next-page"_s;
+    case TRunEnd::SinglePage: return u"single-page"_s;
+    case TRunEnd::AssociatedDone: return u"associated-done"_s;
+    case TRunEnd::Timeout: return u"timeout"_s;
+    case TRunEnd::Watchdog: return u"watchdog"_s;
+    case TRunEnd::Stopped: return u"stopped"_s;
+    case TRunEnd::None:
+    case TRunEnd::Error: break;
+    }
+    return u"error"_s;
+}
+
+void TRunLogWatcher::Reset()
+{
+    *this = TRunLogWatcher();
+}
+
+void TRunLogWatcher::Feed(const QString &text)
+{
+    static const struct
+    {
+        QStringView Text;
+        TRunEnd End;
+    } Ends[] = {
+        {u"未能找到下一页，搜索结束！Normal!", TRunEnd::NoNextPage},
+        {u"搜索结束！(T)", TRunEnd::SinglePage},
+        {u"超时搜索结束！TimeOut!", TRunEnd::Watchdog},
+        {u"获取关联值已执行完成！", TRunEnd::AssociatedDone},
+        // Every end goes through the stop routine, which logs this after the text that
+        // says why; alone it means the run was stopped.
+        {u"已停止采集！", TRunEnd::Stopped},
+    };
+    // The worker's summary of one page pass: records taken (duplicates included) and dropped.
+    static const QRegularExpression PagePass(u"^本次共采集到\\[(\\d+)\\]条记录，共过滤\\[(\\d+)\\]条记录"_s);
+
+    const QString line = text.trimmed();
+    if (FEnd == TRunEnd::None) {
+        for (const auto &end : Ends)
+            if (line == end.Text) {
+                FEnd = end.End;
+                break;
+            }
+    }
+    if (line == u"成功点击登录按钮!"_s)
+        FLoginClicked = true;
+    else if (line == u"未成功点击登录按钮，请检查原因或手工登录!"_s)
+        FLoginButtonMissing = true;
+    const QRegularExpressionMatch pass = PagePass.match(line);
+    if (pass.hasMatch()) {
+        if (pass.captured(1).toInt() > 0)
+            ++FPages;
+        FFiltered += pass.captured(2).toInt();
+    }
+}

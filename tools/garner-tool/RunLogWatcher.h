@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// How a run ended, as "garner-tool run" reports it.
+enum class TRunEnd { None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error };
+
+// The name in the JSON line ("no-next-page", "single-page", ...).
+QString RunEndName(TRunEnd end);
+
+// Listens to a run window's log lines (without their time stamps) and tells how the run is
+// going: the first end text since the last Reset, the pages that gave records, the
+// duplicates dropped, and the login button's outcome. The run window's texts are the
+// meeting point, so the window itself is not changed to be heard.
+class TRunLogWatcher
+{
+public:
+    void Reset();
+    void Feed(const QString &text);
+
+    TRunEnd End() const { return FEnd; }
+    int Pages() const { return FPages; }
+    int Filtered() const { return FFiltered; }
+    bool LoginClicked() const { return FLoginClicked; }
+    bool LoginButtonMissing() const { return FLoginButtonMissing; }
+
+private:
+    TRunEnd FEnd = TRunEnd::None;
+    int FPages = 0;
+    int FFiltered = 0;
+    bool FLoginClicked = false;
+    bool FLoginButtonMissing = false;
+};

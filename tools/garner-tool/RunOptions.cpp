@@ -1,0 +1,126 @@
+#include "RunOptions.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+double Seconds(const QString &option, const QString &text, bool zeroAllowed)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0 || (!zeroAllowed && value == 0))
+        throw ERunUsage(u"%1 needs a %2 number of seconds, not '%3'"_s.arg(option, zeroAllowed ? u"non-negative"_s : u"positive"_s, text));
+    return value;
+}
+
+bool IsDigits(const QString &text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+} // namespace
+
+const QStringList &ExportFormats()
+{
+    static const QStringList formats = {u"xlsx"_s, u"csv"_s, u"txt"_s, u"jsonl"_s, u"sqlite"_s};
+    return formats;
+}
+
+QString FormatOfFile(const QString &file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return ExportFormats().contains(suffix) ? suffix : QString();
+}
+
+TRunOptions ParseRunOptions(const QStringList &arguments)
+{
+    TRunOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size())
+                throw ERunUsage(u"%1 needs a value"_s.arg(arg));
+            return arguments.at(++i);
+        };
+        if (arg == u"--clear"_s) {
+            options.Clear = true;
+        } else if (arg == u"--associated"_s) {
+            options.Associated = true;
+        } else if (arg == u"--keyword"_s) {
+            options.HasKeyword = true;
+            options.Keyword = value();
+        } else if (arg == u"--wait"_s) {
+            options.HasWait = true;
+            options.Wait = value();
+            if (!IsDigits(options.Wait))
+                throw ERunUsage(u"--wait needs whole seconds (digits only), not '%1'"_s.arg(options.Wait));
+        } else if (arg == u"--login-confirm"_s) {
+            options.LoginConfirmSeconds = Seconds(arg, value(), true);
+        } else if (arg == u"--timeout"_s) {
+            options.TimeoutSeconds = Seconds(arg, value(), false);
+        } else if (arg == u"--export"_s) {
+            options.ExportFile = value();
+        } else if (arg == u"--format"_s) {
+            options.Format = value().toLower();
+            if (!ExportFormats().contains(options.Format))
+                throw ERunUsage(u"--format must be one of %1, not '%2'"_s.arg(ExportFormats().join(u", "_s), options.Format));
+        } else if (arg == u"--log"_s) {
+            options.LogFile = value();
+        } else if (arg == u"--category"_s) {
+            options.Category = value();
+        } else if (arg.startsWith(u"-"_s) && arg.size() > 1) {
+            throw ERunUsage(u"unknown option %1"_s.arg(arg));
+        } else {
+            options.RuleIds.append(arg.trimmed());
+        }
+    }
+    if (options.RuleIds.isEmpty() && options.Category.isEmpty())
+        throw ERunUsage(u"name at least one RULE_ID or --category NAME"_s);
+    if (!options.Format.isEmpty() && options.ExportFile.isEmpty())
+        throw ERunUsage(u"--format goes with --export FILE"_s);
+    if (!options.ExportFile.isEmpty() && options.Format.isEmpty()) {
+        options.Format = FormatOfFile(options.ExportFile);
+        if (options.Format.isEmpty())
+            throw ERunUsage(u"the export file's extension names no format; give --format %1"_s.arg(ExportFormats().join(u'|')));
+    }
+    return options;
+}
+
+QString ExportFileFor(const TRunOptions &options, const QString &ruleId, bool severalRules)
+{
+    if (options.ExportFile.isEmpty() || !severalRules)
+        return options.ExportFile;
+    const QFileInfo file(options.ExportFile);
+    const QString suffix = file.suffix();
+    const QString base = suffix.isEmpty() ? file.fileName() : file.fileName().chopped(suffix.size() + 1);
+    const QString name = base + u'-' + ruleId + (suffix.isEmpty() ? QString() : u'.' + suffix);
+    return file.dir().filePath(name);
+}
+
+QString RunUsage()
+{
+    return u"usage: garner-tool [--home DIR] run RULE_ID... [options]\n"
+           "       garner-tool [--home DIR] run --category NAME [options]\n"
+           "Runs each rule in the run window, without a person and, when no display is set, without a\n"
+           "display: loads the rule, presses \"开始\", waits for the run's end and saves its results.\n"
+           "  --category NAME         every rule under that category, in tree order (rules whose start\n"
+           "                          address holds {VALUE} only run as associated rules and are left out)\n"
+           "  --clear                 empty the rule's saved results first\n"
+           "  --keyword TEXT          what the keyword box holds\n"
+           "  --wait SECONDS          what the waiting-time box holds\n"
+           "  --associated            then get the associated values, when the rule has associated fields\n"
+           "  --login-confirm SECONDS press \"已登录\" this long after the login button was clicked (5)\n"
+           "  --timeout SECONDS       stop the run as the stop button does after this long\n"
+           "  --export FILE           export the results (all visible columns); with several rules the\n"
+           "                          rule id goes before the extension: FILE-<id>.csv\n"
+           "  --format F              xlsx, csv, txt, jsonl or sqlite (default: the file's extension)\n"
+           "  --log FILE              append the run log to FILE (default: standard error)\n"
+           "Prints one JSON line per rule. Exit status: 0 every run ended normally, 1 another failure,\n"
+           "2 a wrong command line or an unknown rule, 3 the watchdog ended a run, 4 --timeout ended a\n"
+           "run, 5 a login that cannot go on, 130 stopped by SIGINT or SIGTERM (results saved).\n"_s;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+// The command line of "garner-tool run", read and checked before anything runs.
+struct TRunOptions
+{
+    QStringList RuleIds;
+    QString Category;
+    bool Clear = false;
+    bool HasKeyword = false;
+    QString Keyword;
+    bool HasWait = false;
+    QString Wait;                 // whole seconds, digits only, as the wait box takes them
+    bool Associated = false;
+    double LoginConfirmSeconds = 5;
+    double TimeoutSeconds = 0;    // 0: no limit of our own (the run's watchdog still applies)
+    QString ExportFile;
+    QString Format;               // xlsx, csv, txt, jsonl or sqlite; from the extension when not given
+    QString LogFile;
+};
+
+// A command line that cannot be run: exit status 2 with this message.
+class ERunUsage : public std::runtime_error
+{
+public:
+    explicit ERunUsage(const QString &message) : std::runtime_error(message.toStdString()), FMessage(message) {}
+    const QString &Message() const { return FMessage; }
+
+private:
+    QString FMessage;
+};
+
+TRunOptions ParseRunOptions(const QStringList &arguments);
+
+// The export formats, and the one an export file's extension names (empty when none does).
+const QStringList &ExportFormats();
+QString FormatOfFile(const QString &file);
+
+// The file one rule's export goes to: the file given when one rule runs; with several, the
+// rule's id is put before the extension (out.csv → out-<id>.csv), so no rule overwrites another.
+QString ExportFileFor(const TRunOptions &options, const QString &ruleId, bool severalRules);
+
+QString RunUsage();
