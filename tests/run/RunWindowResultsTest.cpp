@@ -2,6 +2,7 @@
 #include "PageIndexFile.h"
 #include "ProgramFolder.h"
 #include "QtPrinters.h"
+#include "RecordWriter.h"
 #include "ResultStore.h"
 #include "RunSite.h"
 #include "ScriptedMessages.h"
@@ -23,7 +24,7 @@ namespace {
 
 void AddRow(TRunnerFrm &form, const QString &title)
 {
-    form.AppendNumberedRow();
+    AppendNumberedRow(*form.cdsMemo);
     form.cdsMemo->FieldByName(u"F1"_s).SetAsString(title);
     form.cdsMemo->Post();
 }
