@@ -45,6 +45,13 @@ void TChekThread::HandOver(const QString &text)
     FSlotFilled.wakeAll();
 }
 
+void TChekThread::RequestStop()
+{
+    FNeedClose = true;
+    const QMutexLocker lock(&FSlotLock);
+    FSlotFilled.wakeAll();
+}
+
 void TChekThread::OnMain(const std::function<void()> &fn)
 {
     Q_ASSERT(QThread::currentThread() == this);

@@ -39,6 +39,8 @@ public:
     void HandOver(const QString &text);
     // Stop request (the window is closing).
     std::atomic<bool> FNeedClose{false};
+    // Sets FNeedClose and wakes the loop at once instead of at its next poll.
+    void RequestStop();
 
     // Runs fn on the main thread and waits for it. Never from the main thread. Once a stop
     // is requested fn no longer runs: a closing window lets messages run until FChekThread is

@@ -348,9 +348,15 @@ void TRunnerFrm::FormDestroy()
 
 void TRunnerFrm::WaitForWorkerToEnd()
 {
-    // The worker reaches this window until its loop has ended, so it must be gone first.
-    if (FChekThread)
-        FChekThread->StopAndWait();
+    // The worker reaches this window until its loop has ended, so it must be gone first. Its
+    // calls to this window only return once a stop is requested, and its last one clears
+    // FChekThread; only those calls are answered here, nothing else of a window going away.
+    TChekThread *worker = FChekThread;
+    if (!worker)
+        return;
+    worker->RequestStop();
+    while (!worker->wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString TRunnerFrm::WindowClassName() const
@@ -573,13 +579,13 @@ bool TRunnerFrm::FormCloseQuery()
 {
     TEditor_SubBaseFrm::FormCloseQuery();
     if (FChekThread)
-        FChekThread->FNeedClose = true;
+        FChekThread->RequestStop();
     if (FGL_RunnerFrm) {
         if (FGL_RunnerFrm->crm)
             FGL_RunnerFrm->crm->Load(u"about:blank"_s);
         GiveBackGLParts();
         if (FGL_RunnerFrm->FChekThread)
-            FGL_RunnerFrm->FChekThread->FNeedClose = true;
+            FGL_RunnerFrm->FChekThread->RequestStop();
     }
     WaitSeconds(0.2);
     if (FIsMainForm)
