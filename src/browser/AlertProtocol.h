@@ -39,3 +39,16 @@ qsizetype CallKeyPosition(const TCallMessage &call);
 // The page a "{getinfo}" alert writes, and where it goes.
 QString GetInfoPage(const QString &message);
 QString GetInfoFilePath();
+
+// The report of pick mode (PickModeScript): "{PickElement}" + JSON {"offset": n, "tag": t}.
+// A page can raise the marker itself, so the report is read strictly.
+inline constexpr char16_t PickElementMarker[] = u"{PickElement}";
+inline constexpr char16_t PickCancelMarker[] = u"{PickCancel}";
+struct TPickReport
+{
+    bool Valid = false;
+    qsizetype Offset = -1;   // where the element's start tag begins in the document element's markup
+    QString Tag;
+};
+// Valid only for a message that begins with the marker followed by the whole JSON object.
+TPickReport ParsePickReport(const QString &message);
