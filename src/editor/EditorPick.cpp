@@ -4,6 +4,7 @@
 #include "EditorUnit.h"
 
 #include "ButtonEdit.h"
+#include "CommaList.h"
 #include "ContentGrid.h"
 #include "TalPubFuncUnit.h"
 

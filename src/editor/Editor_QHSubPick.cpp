@@ -4,6 +4,7 @@
 #include "Editor_QHSubUnit.h"
 
 #include "AlertProtocol.h"
+#include "CommaList.h"
 #include "ListDetect.h"
 #include "NextPageKey.h"
 #include "PageScripts.h"

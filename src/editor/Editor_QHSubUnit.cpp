@@ -1,10 +1,13 @@
 #include "Editor_QHSubUnit.h"
 
+#include "PageTree.h"
+#include "PickProposal.h"
 #include "PlainMemo.h"
 #include "PubStringUnit.h"
 #include "TalPubFuncUnit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabBar>
@@ -181,7 +184,8 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
 
 void TEditor_QHSubFrm::btnStartClick()
 {
-    RetMarker = TrimText(edtMarker->text()) == FRuleMarker ? QString() : TrimText(edtMarker->text());
+    const QString marker = DelphiTrim(edtMarker->text());
+    RetMarker = marker == FRuleMarker ? QString() : marker;
     // After "自动识别" the rule's fields come from the list; the boxes may stay empty.
     if (FCallType == QHCut && !RetFields.isEmpty() && DelphiTrim(MemoText(edtStart)).isEmpty()
         && DelphiTrim(MemoText(edtEnd)).isEmpty()) {

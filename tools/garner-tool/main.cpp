@@ -1,15 +1,19 @@
 // garner-tool: command-line programs over Garner's libraries. Each sub-command lives in its
 // own file; adding one is that file plus its entry in the table below.
 
+#include "BrowserEnvironment.h"
 #include "ToolCommand.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
 int ScriptCommand(const QStringList &args);
 int RulesCommand(const QStringList &args);
+bool RulesNeedBrowser(const QStringList &args);
 
 namespace {
 
@@ -45,9 +49,23 @@ void ToolErr(const QString &line)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    // A command that reads a live page gets the browser engine, on the offscreen platform
+    // when there is no display (cron, SSH).
+    std::unique_ptr<QCoreApplication> app;
+    if (!args.isEmpty() && args.first() == u"rules"_s && RulesNeedBrowser(args.mid(1))) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+            && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        PrepareChromiumFlags();
+        RegisterLocalScheme();
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QCoreApplication::setApplicationName(u"Garner"_s);
-    QStringList args = app.arguments().mid(1);
     if (args.isEmpty()) {
         Usage();
         return 2;

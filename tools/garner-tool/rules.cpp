@@ -7,6 +7,11 @@
 #include <QTextStream>
 #include <cstdio>
 
+bool RulesNeedBrowser(const QStringList &args)
+{
+    return RulesToolNeedsBrowser(args);
+}
+
 int RulesCommand(const QStringList &args)
 {
     QTextStream out(stdout);

@@ -2,6 +2,9 @@
 
 #include <QList>
 
+#include <algorithm>
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -24,7 +27,10 @@ bool EndsAtBoundary(QStringView head, qsizetype end)
         return true;
     const QChar last = head.at(end - 1);
     const QChar next = head.at(end);
-    return last == u'"' || last == u'\'' || last == u'>' || next == u'<' || next.isSpace();
+    // After a closing quote, not after the quote that opens a value.
+    const bool closingQuote = (last == u'"' || last == u'\'')
+        && head.left(end).mid(HeadMarkupAt).count(last) % 2 == 0;
+    return closingQuote || last == u'>' || next == u'<' || next.isSpace();
 }
 
 QString DecodedText(QString text)
@@ -93,30 +99,71 @@ TNextPageProposal ProposeNextPageKey(const TPageTree &tree, int node)
         secondHeads[i] = NextPageHeadText(tree.Outer(i), false);
     }
 
-    auto findsTarget = [&](const QString &key) {
-        int firstFound = -1;
-        for (int i = 0; i < tree.Count() && firstFound < 0; ++i)
+    // The first pass's first element holding the key; -1 when none does.
+    auto firstPassFinds = [&](const QString &key) {
+        for (int i = 0; i < tree.Count(); ++i)
             if (!firstHeads.at(i).isNull() && firstHeads.at(i).indexOf(key) > 0)
-                firstFound = i;
-        if (firstFound != (targetFirst ? target : -1))
-            return false;
-        // The second pass wants the identifier among the head text's first characters; it
-        // begins with '<', which the head text holds first after "11111".
+                return i;
+        return -1;
+    };
+    // The second pass wants the identifier among the head text's first characters; a key
+    // that begins with '<' can only be where the markup begins, after "11111".
+    auto secondPassFinds = [&](const QString &key) {
         for (int i = 0; i < tree.Count(); ++i)
             if (QStringView(secondHeads.at(i)).mid(HeadMarkupAt).startsWith(key))
-                return i == target;
-        return false;
+                return i;
+        return -1;
+    };
+    auto hasDigit = [](const QString &key) {
+        return std::any_of(key.begin(), key.end(), [](QChar c) { return c.isDigit(); });
     };
 
+    // Keys from the start of the start tag, which both passes can find.
+    QStringList fromStart;
     const qsizetype longest = std::min(head.size(), HeadMarkupAt + MaxIdentifier);
-    for (bool boundaryOnly : {true, false}) {
-        for (qsizetype end = HeadMarkupAt + 2; end <= longest; ++end) {
-            if (boundaryOnly && !EndsAtBoundary(head, end))
+    for (qsizetype end = HeadMarkupAt + 2; end <= longest; ++end) {
+        const QString key = head.mid(HeadMarkupAt, end - HeadMarkupAt);
+        if (EndsAtBoundary(head, end) && key == key.trimmed())
+            fromStart.append(key);
+    }
+    // Keys of the element's own words (its text, each attribute), which the first pass finds.
+    QStringList ownWords;
+    if (targetFirst) {
+        const TPageNode &n = tree.Node(target);
+        const QStringView inner = tree.Inner(target);
+        const qsizetype lt = inner.indexOf(u'<');
+        ownWords.append(inner.left(lt < 0 ? inner.size() : lt).trimmed().toString());
+        const QStringView tag = tree.StartTag(target);
+        for (qsizetype i = n.Tag.size() + 1; i < tag.size(); ++i) {
+            if (!tag.at(i - 1).isSpace() || tag.at(i).isSpace())
                 continue;
-            const QString key = head.mid(HeadMarkupAt, end - HeadMarkupAt);
-            if (key != key.trimmed())
-                continue;
-            if (findsTarget(key)) {
+            const TPageTree::TAttribute attr = tree.Attribute(target, tag.mid(i).left(tag.mid(i).indexOf(u'=')));
+            if (attr.Found && attr.ValueEnd > n.Start + i)
+                ownWords.append(tree.Source().mid(n.Start + i, attr.ValueEnd + (attr.Quote.isNull() ? 0 : 1) - n.Start - i));
+        }
+        ownWords.removeAll(QString());
+        std::stable_sort(ownWords.begin(), ownWords.end(),
+                         [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    }
+
+    // A key holding a number (a page number in an address) would find this page's link and
+    // miss the next page's, so keys without digits come first; a key both passes find is
+    // best, the link's own words next.
+    auto both = [&](const QString &key) {
+        return firstPassFinds(key) == (targetFirst ? target : -1) && secondPassFinds(key) == target;
+    };
+    auto firstOnly = [&](const QString &key) { return targetFirst && firstPassFinds(key) == target; };
+    // A bare tag name tells the element apart only by luck of this page's order.
+    const QList<std::pair<const QStringList *, std::function<bool(const QString &)>>> tiers = {
+        {&fromStart, [&](const QString &k) { return k.contains(u'=') && !hasDigit(k) && both(k); }},
+        {&ownWords, [&](const QString &k) { return !hasDigit(k) && firstOnly(k); }},
+        {&fromStart, [&](const QString &k) { return !hasDigit(k) && both(k); }},
+        {&fromStart, both},
+        {&ownWords, firstOnly},
+    };
+    for (const auto &[keys, fits] : tiers) {
+        for (const QString &key : *keys) {
+            if (fits(key)) {
                 proposal.Found = true;
                 proposal.Node = target;
                 proposal.Identifier = key;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -60,11 +62,34 @@ TEST(NextPageKey, TellsTheNextLinkFromALinkToTheSamePage)
     const TNextPageProposal proposal = ProposeNextPageKey(tree, next);
     ASSERT_TRUE(proposal.Found);
     EXPECT_EQ(proposal.Node, next);
-    EXPECT_TRUE(proposal.Identifier.startsWith(u"<a "_s));
+    // The links carry the page number; an identifier with it would miss page 2's next link.
+    EXPECT_FALSE(std::any_of(proposal.Identifier.begin(), proposal.Identifier.end(), [](QChar c) { return c.isDigit(); }))
+        << proposal.Identifier.toStdString();
     const int two = tree.Node(next).Parent >= 0 ? next - 1 : -1;
     ASSERT_EQ(tree.Text(two), u"2"_s);
     EXPECT_FALSE(NextPageHeadText(tree.Outer(two), true).contains(proposal.Identifier));
     EXPECT_TRUE(NextPageHeadText(tree.Outer(next), true).contains(proposal.Identifier));
+}
+
+TEST(NextPageKey, TheIdentifierFromPageOneFindsTheNextLinkOfPageTwo)
+{
+    const QString one = PickPage(u"products.html"_s);
+    const TPageTree first(one);
+    const TNextPageProposal proposal = ProposeNextPageKey(first, FindNextPageElement(first));
+    ASSERT_TRUE(proposal.Found);
+    QString two = one;
+    two.replace(u"/list?page=2\" class=\"next\""_s, u"/list?page=3\" class=\"next\""_s);
+    two.replace(u"<a href=\"/list?page=1\" class=\"cur\">1</a> <a href=\"/list?page=2\">2</a>"_s,
+                u"<a href=\"/list?page=1\">1</a> <a href=\"/list?page=2\" class=\"cur\">2</a>"_s);
+    ASSERT_NE(two, one);
+    const TPageTree second(two);
+    // The first link, input or button (in page order) whose head text holds the identifier.
+    int found = -1;
+    for (int i = 0; i < second.Count() && found < 0; ++i)
+        if (second.Node(i).Tag == u"a" && NextPageHeadText(second.Outer(i), true).contains(proposal.Identifier))
+            found = i;
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(second.AttributeValue(found, u"href"), u"/list?page=3"_s);
 }
 
 TEST(NextPageKey, APickInsideTheLinkTakesTheLink)
