@@ -76,14 +76,11 @@ void TEditorFrm::ApplyCutAnswer(const TCutAnswer &answer)
 
 void TEditorFrm::btnPickClick()
 {
+    // Every pick is a new cut field (the empty starting row is used first); an existing
+    // field is picked again from its cell's cut dialog.
     sgMemo->CommitPendingEdit();
-    int row = sgMemo->SelectedRow();
-    // A picked field is a cut: a row of another kind, or the empty starting row, gets a new one.
-    if (TrimText(sgMemo->Cell(u"NO"_s, row)).isEmpty() || !sgMemo->Cell(u"TCSTYLE"_s, row).contains(u"1-"_s)) {
-        sgMemo->AddRow();
-        row = sgMemo->SelectedRow();
-    }
-    OpenCutForRow(row, TCutMode::Cut, TPickStart::Field);
+    sgMemo->AddRow();
+    OpenCutForRow(sgMemo->SelectedRow(), TCutMode::Cut, TPickStart::Field);
 }
 
 void TEditorFrm::btnDetectClick()
