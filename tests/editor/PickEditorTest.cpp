@@ -51,18 +51,30 @@ std::unique_ptr<TEditorFrm> OpenEditor(const QString &url)
     return editor;
 }
 
-// In the cut dialog the editor opened: wait for the page in pick mode, click what a user
-// points at, and press OK once the proposal is in.
-void PickAndConfirm(const QString &selector, int nth, bool &done)
+// In the cut dialog the editor opens next: act as the user (false: the user could not),
+// wait until the dialog holds its answer, and press OK; done tells that it got that far.
+void AnswerCutDialog(std::function<bool(TEditor_QHSubFrm *)> act, std::function<bool(TEditor_QHSubFrm *)> answered,
+                     bool &done)
 {
-    WhenModal<TEditor_QHSubFrm>([selector, nth, &done](TEditor_QHSubFrm *form) {
-        if (!PagePointer::WaitForPickMode(form->crm) || !PagePointer::Click(form->crm, selector, nth))
-            return;
-        if (!QTest::qWaitFor([&] { return !MemoText(form->edtEnd).isEmpty(); }, 15000))
+    WhenModal<TEditor_QHSubFrm>([act, answered, &done](TEditor_QHSubFrm *form) {
+        if (!act(form) || !QTest::qWaitFor([&] { return answered(form); }, 20000))
             return;
         done = true;
         QTest::mouseClick(form->btnStart, Qt::LeftButton);
     }, 60000);
+}
+
+// Points at an element once the page is in pick mode.
+std::function<bool(TEditor_QHSubFrm *)> ClickInPickMode(const QString &selector, int nth = 0)
+{
+    return [selector, nth](TEditor_QHSubFrm *form) {
+        return PagePointer::WaitForPickMode(form->crm) && PagePointer::Click(form->crm, selector, nth);
+    };
+}
+
+bool HasCut(TEditor_QHSubFrm *form)
+{
+    return !MemoText(form->edtEnd).isEmpty();
 }
 
 struct TToolRun
@@ -95,11 +107,11 @@ TEST(PickEditor, ATwoFieldRuleMadeByClicksOnly)
     auto editor = OpenEditor(server.Url(u"/list"_s).toString());
 
     bool title = false;
-    PickAndConfirm(u"h3.title a"_s, 1, title);
+    AnswerCutDialog(ClickInPickMode(u"h3.title a"_s, 1), HasCut, title);
     QTest::mouseClick(editor->btnPick, Qt::LeftButton);
     ASSERT_TRUE(title);
     bool price = false;
-    PickAndConfirm(u"span.num"_s, 4, price);
+    AnswerCutDialog(ClickInPickMode(u"span.num"_s, 4), HasCut, price);
     QTest::mouseClick(editor->btnPick, Qt::LeftButton);
     ASSERT_TRUE(price);
 
@@ -126,14 +138,8 @@ TEST(PickEditor, NextPagePickOnThePagingPage)
     server.Serve(u"/list"_s, PickFixture(u"table.html"_s));
     auto editor = OpenEditor(server.Url(u"/list"_s).toString());
     bool done = false;
-    WhenModal<TEditor_QHSubFrm>([&](TEditor_QHSubFrm *form) {
-        if (!PagePointer::WaitForPickMode(form->crm) || !PagePointer::Click(form->crm, u"input"_s))
-            return;
-        if (!QTest::qWaitFor([&] { return !MemoText(form->edtOneElement).isEmpty(); }, 15000))
-            return;
-        done = true;
-        QTest::mouseClick(form->btnStart, Qt::LeftButton);
-    }, 60000);
+    AnswerCutDialog(ClickInPickMode(u"input"_s),
+                    [](TEditor_QHSubFrm *form) { return !MemoText(form->edtOneElement).isEmpty(); }, done);
     QTest::mouseClick(editor->btnPickNext, Qt::LeftButton);
     ASSERT_TRUE(done);
     EXPECT_TRUE(editor->chkNeedPage->isChecked());
@@ -147,12 +153,8 @@ TEST(PickEditor, DetectAddsTheListsFieldsAndPaging)
     server.Serve(u"/list"_s, PickFixture(u"optional.html"_s));
     auto editor = OpenEditor(server.Url(u"/list"_s).toString());
     bool done = false;
-    WhenModal<TEditor_QHSubFrm>([&](TEditor_QHSubFrm *form) {
-        if (!QTest::qWaitFor([&] { return !form->RetFields.isEmpty(); }, 20000))
-            return;
-        done = true;
-        QTest::mouseClick(form->btnStart, Qt::LeftButton);
-    }, 60000);
+    AnswerCutDialog([](TEditor_QHSubFrm *) { return true; },
+                    [](TEditor_QHSubFrm *form) { return !form->RetFields.isEmpty(); }, done);
     QTest::mouseClick(editor->btnDetect, Qt::LeftButton);
     ASSERT_TRUE(done);
     EXPECT_EQ(editor->sgMemo->DataRowCount(), 3);
