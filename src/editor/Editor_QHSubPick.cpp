@@ -139,20 +139,21 @@ void TEditor_QHSubFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *fr
     TEditor_SubBaseFrm::LoadEnd(browser, frame, httpStatusCode);
     if (!IsMain(browser, frame))
         return;
-    // Until the user has picked (or the list was found), every page the browser arrives at
-    // (the search's result page too) starts what the editor asked for.
-    switch (FPickStart) {
-    case TPickStart::Field:
-    case TPickStart::NextPage:
-        btnPickClick();
-        break;
-    case TPickStart::Detect:
-        btnDetectClick();
-        break;
-    case TPickStart::None:
-        WithSource([] {});
-        break;
-    }
+    // Every page the browser arrives at (the search's result page too) is what the preview
+    // cuts; until the user has picked, it also starts what the editor asked for.
+    WithSource([this] {
+        switch (FPickStart) {
+        case TPickStart::Field:
+        case TPickStart::NextPage:
+            btnPickClick();
+            break;
+        case TPickStart::Detect:
+            btnDetectClick();
+            break;
+        case TPickStart::None:
+            break;
+        }
+    });
 }
 
 void TEditor_QHSubFrm::WithSource(std::function<void()> then)
