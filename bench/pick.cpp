@@ -1,9 +1,12 @@
 // links: garner_runcore
 // Point and click figures on a list page of about 2 MB with 500 records: reading the page's
-// markup, proposing a picked field's cut, and detecting the whole list.
+// markup, proposing a picked field's cut, detecting the whole list, and the cut dialog's
+// preview of the records after a change.
 #include "ListDetect.h"
 #include "PageTree.h"
+#include "PelMemoryDataSet.h"
 #include "PickProposal.h"
+#include "RecordPreview.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,6 +93,39 @@ void BM_DetectList(benchmark::State &state)
     state.counters["fields"] = fields;
 }
 BENCHMARK(BM_DetectList)->Unit(benchmark::kMillisecond);
+
+
+// The preview after a keystroke: the run's record loop over the whole page (for the count)
+// with the rule's four cut fields, keeping the first 20 records' values.
+void BM_PreviewRefresh(benchmark::State &state)
+{
+    TPelMemoryDataSet fields;
+    QStringList columns = {u"NO"_s, u"NAME"_s, u"TYPE"_s, u"LYSTYLE"_s, u"TCSTYLE"_s, u"VALUE"_s, u"GLVALUE"_s,
+                           u"PRORESULT"_s, u"FTREP"_s, u"NOVISIBLE"_s};
+    for (int i = 1; i <= 15; ++i)
+        columns.append(u"F%1"_s.arg(i));
+    columns << u"GLVALUE_ID"_s << u"ID"_s;
+    fields.Fields()->SetFieldList(columns.join(u','));
+    const QList<std::pair<QString, QString>> cuts = {
+        {u"<h3 class=\"title\">"_s, u"</a>"_s}, {u"<span class=\"num\">"_s, u"</span>"_s},
+        {u"店铺："_s, u"</a>"_s}, {u"<h3 class=\"title\"><a href=\""_s, u"\""_s}};
+    for (const auto &[start, end] : cuts) {
+        fields.Append();
+        fields.S(u"NO"_s, QString::number(fields.RecordCount()));
+        fields.S(u"NAME"_s, u"字段"_s + QString::number(fields.RecordCount()));
+        fields.S(u"LYSTYLE"_s, u"1-网页"_s);
+        fields.S(u"TCSTYLE"_s, u"1-前后字符截取"_s);
+        fields.S(u"VALUE"_s, u"{#start#}"_s + start + u"{#@#}{#end#}"_s + end + u"{#@#}"_s);
+        fields.S(u"ID"_s, u"F"_s + QString::number(fields.RecordCount()));
+    }
+    int records = 0;
+    for (auto _ : state) {
+        const TRecordPreview preview = PreviewRecords(Page(), u"<li class=\"product\""_s, fields);
+        records = preview.Records;
+    }
+    state.counters["records"] = records;
+}
+BENCHMARK(BM_PreviewRefresh)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,10 +11,10 @@ export CCACHE_NOHASHDIR=1
 GARNER_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-    libpcre2-dev
+    libpcre2-dev libsqlite3-dev libxlsxwriter-dev
 )
 GARNER_RUNTIME_PACKAGES=(qt6-qpa-plugins fonts-noto-cjk)
-GARNER_TEST_PACKAGES=(libgtest-dev)
+GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl)
 
 # Installs whichever of the given packages are missing, through sudo when not root.
 garner_install_missing() {

@@ -223,6 +223,24 @@ TDecodedText DecodeText(const QByteArray &bytes)
     return decoded;
 }
 
+QString DecodeFileText(QByteArrayView bytes)
+{
+    qsizetype markSize = 0;
+    const TTextEncoding marked = DetectEncoding(bytes, &markSize);
+    QString text;
+    if (marked == TTextEncoding::Ansi) {
+        // Stateless: a sequence cut short at the end counts as invalid, not as pending.
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+        text.clear();
+    }
+    AppendDecoded(text, bytes.sliced(markSize), marked);
+    text.squeeze();
+    return text;
+}
+
 QByteArray EncodeText(const QString &text, TTextEncoding encoding)
 {
     const QByteArrayView mark = EncodingMark(encoding);

@@ -20,6 +20,11 @@ struct TDecodedText
 // Bytes that are not valid in the encoding become U+FFFD; decoding never fails.
 TDecodedText DecodeText(const QByteArray &bytes);
 
+// A file named on the command line (a script unit, a saved page): the byte-order mark decides;
+// without one, bytes that are valid UTF-8 are read as UTF-8 (what editors on Linux and saved
+// pages write), anything else as GB18030 (what Windows programs write). Never fails.
+QString DecodeFileText(QByteArrayView bytes);
+
 // Encodes the text, byte-order mark included for the marked encodings.
 QByteArray EncodeText(const QString &text, TTextEncoding encoding);
 

@@ -66,6 +66,7 @@ void TEditor_QHSubFrm::BuildPickControls(QWidget *cutPage)
     layout->addWidget(tblPreview, 1);
 
     connect(edtMarker, &QLineEdit::textEdited, this, [this] { FMarkerProposed = false; });
+    BuildPreview();
     connect(cbbValueKind, &QComboBox::activated, this, [this] { ProposeField(); });
 }
 
@@ -111,6 +112,7 @@ void TEditor_QHSubFrm::btnDetectClick()
         for (const TDetectedField &field : list.Fields)
             RetFields.append({field.Name, JoinCutSpecification(field.Start, field.End)});
         RetNextPage = list.NextPage;
+        SchedulePreview();
         ShowStatus(u"自动识别：%1 条记录，%2 个字段%3"_s.arg(list.Records).arg(list.Fields.size())
                        .arg(list.NextPage.isEmpty() ? QString() : u"，找到下一页"_s));
     });
@@ -175,6 +177,7 @@ void TEditor_QHSubFrm::SetSource(const QString &source)
     FTree = std::make_unique<TPageTree>(FSource);
     FProposer = std::make_unique<TPickProposer>(*FTree);
     FPickedNode = -1;
+    SchedulePreview();
 }
 
 void TEditor_QHSubFrm::Picked(const QString &message)

@@ -4,6 +4,7 @@
 #include "EditorDialogs.h"
 #include "Editor_SubBaseUnit.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -12,8 +13,10 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
+class QTimer;
 class TPageTree;
 class TPickProposer;
+struct TRecordPreview;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
@@ -95,6 +98,12 @@ private:
     void ProposeNextPage(int node);
     void ShowDetected();
     void ShowStatus(const QString &text);
+    // The preview (Editor_QHSubPreview.cpp).
+    void BuildPreview();
+    void SchedulePreview();
+    QString PreviewFields() const;
+    void RefreshPreview();
+    void ShowPreview(const TRecordPreview &preview);
 
     TPickStart FPickStart = TPickStart::None;
     TPickStart FPicking = TPickStart::None;  // what the page's pick mode is for
@@ -106,4 +115,7 @@ private:
     std::unique_ptr<TPickProposer> FProposer;
     int FPickedNode = -1;
     bool FMarkerProposed = false;  // the marker box holds a proposal, not the rule's own marker
+    QTimer *FPreviewTimer = nullptr;
+    // The newest preview asked for; a preview computed for an older one is dropped.
+    std::shared_ptr<std::atomic<int>> FPreviewLatest = std::make_shared<std::atomic<int>>(0);
 };

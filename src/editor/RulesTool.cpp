@@ -22,7 +22,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringDecoder>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -232,10 +231,7 @@ QString DetectedPage(const QString &source)
 {
     if (!IsAddress(source)) {
         try {
-            const QByteArray bytes = ReadWholeFile(source);
-            QStringDecoder utf8(QStringDecoder::Utf8);
-            const QString text = utf8(bytes);
-            return utf8.hasError() ? DecodeText(bytes).Text : text;
+            return DecodeFileText(ReadWholeFile(source));
         } catch (const TFileError &e) {
             Fail(QString::fromUtf8(e.what()));
         }

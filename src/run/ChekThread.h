@@ -1,6 +1,10 @@
 #pragma once
 
+#include "RecordWriter.h"
+#include "ScriptValueProcessor.h"
+
 #include <QMutex>
+#include <QRecursiveMutex>
 #include <QString>
 #include <QThread>
 #include <QWaitCondition>
@@ -11,6 +15,10 @@ class TRunnerFrm;
 
 // The stop-all flag: set when a main run window closes; every worker leaves its loop.
 std::atomic<bool> &StopAllWorkers();
+
+// The source lock: held while a frame's source is requested and by the host name GetAllHTML.
+// Recursive, since the main thread takes it again inside steps that wait with messages running.
+QRecursiveMutex &SourceLock();
 
 // The extraction worker of one run window. The window hands it a text (HandOver); the
 // worker splits it into records, cuts every field of every record on its own thread and
@@ -32,16 +40,39 @@ public:
     // Stop request (the window is closing).
     std::atomic<bool> FNeedClose{false};
 
-    // Runs fn on the main thread and waits for it. Never from the main thread.
+    // Runs fn on the main thread and waits for it. Never from the main thread. Once a stop
+    // is requested fn no longer runs, so a window that waits for its worker never meets a
+    // worker waiting for it.
     void OnMain(const std::function<void()> &fn);
+
+    // From the main thread, before the window goes: asks the worker to stop and waits until
+    // its loop has ended, answering its pending calls to the main thread meanwhile.
+    void StopAndWait();
 
 protected:
     void run() override;
 
 private:
+    // One page pass over the text handed over.
+    void ExtractPage(const QString &text);
+    // The associated-value pass: an empty hand-over while the window asks for associated
+    // values. Filled by the associated-rule pass; until then it does nothing.
+    void RunAssociatedPass();
+    // Appends a time-stamped line to the window's log.
+    void Log(const QString &text);
+    bool Stopping() const;
+    QString ProgressText(int count, int filtered) const;
+
     TRunnerFrm *FForm;
     QMutex FSlotLock;
     QWaitCondition FSlotFilled;
     QString FThread_Msg;
     bool FHasMsg = false;
+
+    // Used on the main thread only, inside OnMain.
+    std::unique_ptr<TScriptValueProcessor> FProcessor;
+    std::unique_ptr<TRecordWriter> FWriter;
+    bool FIsEndWork = false;
+    bool FTmpFlAG = false;
+    int FLogIndex = -1;
 };

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -20,6 +21,9 @@ class TDataTable;
 class TDataTableModel;
 class TPelMemoryDataSet;
 class TResultStore;
+class TRuleStore;
+enum class TRunMarker;
+class QSortFilterProxyModel;
 
 // The window in which one collection rule runs: the automation form plus the rule's
 // settings, the result grid, the run log, the fetched source, the associated-rule log,
@@ -109,6 +113,8 @@ public:
     QDateTime FStartTime;
     // The window's Tag: its empty-page counter.
     int Tag = 0;
+    // Where the hidden "test" button posts (a harmless local address).
+    QString FTestPostAddress;
 
     // --- Part of the window the other pieces call ---
     void SetParam(const QString &ID, const QString &ACap, bool CreateGrid);
@@ -149,6 +155,8 @@ public:
     void SaveStep();
     // At the end of every page pass: commit what is pending and write index.dat.
     void SavePagePass();
+    // "导出" is enabled exactly while the result table has rows.
+    void UpdateExportButton();
 
     // Associated rules
     void UpdateGLButton();
@@ -191,12 +199,58 @@ public:
     bool JvInterpreterProgram1GetValue(const QString &Identifier, QList<TValue> &Args, TValue &Value) override;
     bool JvInterpreterProgram1SetValue(const QString &Identifier, const TValue &Value) override;
 
+    // The one place that catches what escapes a handler, timer, alert or browser event of
+    // this window: the error goes to the run log, and the run goes on where its timers allow.
+    void RunGuarded(const std::function<void()> &step);
+    void ApplicationEvents1Exception(const QString &Message);
+
 protected:
     QString WindowClassName() const override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    void BuildToolBar();
+    void BuildMiddle();
+    void BuildInfoPanel();
+    void ConnectHandlers();
+    void CreateResultGrid();
+    void WaitForWorkerToEnd();
+    QString LogLineText(const QString &Text) const;
+
+    // Run chain helpers (RunnerUnitRun.cpp)
+    void RequestFrameSource(TBrowserControl *browser, const TBrowserFrame &frame);
+    // The text the content step hands over: FSource_Tmp, or the source view when that is empty.
+    QString TextForWorker() const;
+    // Empties the source view; answers asked for before belong to a page left behind.
+    void ClearSourceView();
+    // Element source fetch: the answer carries the key it was asked for.
+    void FindElementSource(const QString &Key, const QString &Source);
+
+    // Alert markers (RunnerUnitMarkers.cpp)
+    void HandleRunMarker(const QString &messageText, bool &suppressMessage);
+    void ReplyToCall(TRunMarker marker, const QString &name, const QString &expected, const QString &messageText);
+    void ShowLoginPanel();
+
+    // Grid (RunnerUnitGrid.cpp)
+    void ApplyGridColumns();
+    void GridTitleClicked(int column);
+    void ClearGridSort();
+
+    // index.dat: the page reached and the given page source.
+    void WritePageIndexFile(const QString &source);
+
     std::unique_ptr<TResultStore> FResultStore;
+    std::unique_ptr<TRuleStore> FRuleStore;
+    QAction *FTestAction = nullptr;
+    QAction *FExeGlAction = nullptr;
+    QAction *FEdit1Action = nullptr;
+    QAction *FLoginPanelAction = nullptr;
+    // The grid shows the table through this: a title click sorts the view, never the table.
+    QSortFilterProxyModel *FGridOrder = nullptr;
+    // Counts the emptyings of the source view; a source answer asked for under an older count
+    // is dropped.
+    int FSourceGeneration = 0;
 };
 
 // Every run interval (timers, waits) passes through here: interval × the run-interval scale.

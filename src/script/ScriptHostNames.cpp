@@ -23,12 +23,6 @@ private:
     QString FClass;
 };
 
-QString Arg(const QList<TValue> &args, int i, const QString &name)
-{
-    if (i >= args.size()) ScriptErrors::Runtime(0, 0, u"not enough actual parameters for '"_s + name + u"'"_s);
-    return args[i].ToStr();
-}
-
 struct TPhoneItem
 {
     QString Item;
@@ -57,6 +51,12 @@ QList<TPhoneItem> SplitPhones(const QString &text)
 }
 
 } // namespace
+
+QString HostArg(const QList<TValue> &args, int i, const QString &name)
+{
+    if (i >= args.size()) ScriptErrors::Runtime(0, 0, u"not enough actual parameters for '"_s + name + u"'"_s);
+    return args[i].ToStr();
+}
 
 QString IsMobilePhone(const QString &text)
 {
@@ -95,19 +95,19 @@ void TBaseScriptHost::WaitStep(int milliseconds)
 bool TBaseScriptHost::GetValue(const QString &name, QList<TValue> &args, TValue &result)
 {
     if (SameName(name, u"GetDeliPri")) {
-        result = TValue(TPub::GetDeliPri(Arg(args, 0, name), Arg(args, 1, name)));
+        result = TValue(TPub::GetDeliPri(HostArg(args, 0, name), HostArg(args, 1, name)));
     } else if (SameName(name, u"GetDeliBack")) {
-        result = TValue(TPub::GetDeliBack(Arg(args, 0, name), Arg(args, 1, name)));
+        result = TValue(TPub::GetDeliBack(HostArg(args, 0, name), HostArg(args, 1, name)));
     } else if (SameName(name, u"GetDeliPriEx")) {
-        result = TValue(GetDeliPriEx(Arg(args, 0, name), Arg(args, 1, name)));
+        result = TValue(GetDeliPriEx(HostArg(args, 0, name), HostArg(args, 1, name)));
     } else if (SameName(name, u"GetDeliBackEx")) {
-        result = TValue(GetDeliBackEx(Arg(args, 0, name), Arg(args, 1, name)));
+        result = TValue(GetDeliBackEx(HostArg(args, 0, name), HostArg(args, 1, name)));
     } else if (SameName(name, u"IsMobilePhone")) {
-        result = TValue(IsMobilePhone(Arg(args, 0, name)));
+        result = TValue(IsMobilePhone(HostArg(args, 0, name)));
     } else if (SameName(name, u"IsTelPhone")) {
-        result = TValue(IsTelPhone(Arg(args, 0, name)));
+        result = TValue(IsTelPhone(HostArg(args, 0, name)));
     } else if (SameName(name, u"AddLog")) {
-        WriteLog(Arg(args, 0, name));
+        WriteLog(HostArg(args, 0, name));
         result = TValue();
     } else if (SameName(name, u"WaintForTime")) {
         const qint64 seconds = args.isEmpty() ? 0 : args[0].ToInt();
@@ -115,7 +115,7 @@ bool TBaseScriptHost::GetValue(const QString &name, QList<TValue> &args, TValue 
         for (qint64 i = 0; i < steps; ++i) WaitStep(100);
         result = TValue();
     } else if (SameName(name, u"Call")) {
-        const QString routine = Arg(args, 0, name);
+        const QString routine = HostArg(args, 0, name);
         args.removeFirst();
         if (!FRunner) ScriptErrors::Runtime(0, 0, ScriptErrors::UnknownIdentifier(routine));
         result = FRunner->Interpreter().Call(routine, args);

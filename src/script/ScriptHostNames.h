@@ -4,6 +4,9 @@
 
 class TScriptRunner;
 
+// Argument i of a host name as text; a missing one is the script error every host name gives.
+QString HostArg(const QList<TValue> &args, int i, const QString &name);
+
 // Phone-number split shared by IsMobilePhone and IsTelPhone: the items of the text that are
 // (or are not) mobile numbers, joined by ";".
 QString IsMobilePhone(const QString &text);

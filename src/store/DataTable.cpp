@@ -160,6 +160,7 @@ void TDataTable::Open()
     FRecNo = -1;
     FBof = true;
     FEof = true;
+    emit StoredRowsReset();
     AnnounceReset();
 }
 
@@ -174,6 +175,7 @@ void TDataTable::Close()
     FBof = true;
     FEof = true;
     FState = TDataTableState::Inactive;
+    emit StoredRowsReset();
     AnnounceReset();
 }
 
@@ -343,6 +345,7 @@ void TDataTable::Post()
         FState = TDataTableState::Browse;
         FBof = false;
         FEof = false;
+        emit StoredRowAdded(row);
         Announce(&TDataTable::RowInserted, view);
         return;
     }
@@ -351,6 +354,7 @@ void TDataTable::Post()
     write(row, false);
     FState = TDataTableState::Browse;
     FBuffer.clear();
+    emit StoredRowChanged(row);
     if (keyChanged) {
         FOrder.erase(FOrder.begin() + FRecNo);
         const int view = SortedPosition(row);
@@ -395,6 +399,7 @@ void TDataTable::Delete()
         FRecNo = FRowCount - 1;
     FEof = FRowCount == 0;
     FBof = FRowCount == 0;
+    emit StoredRowRemoved(row);
     Announce(&TDataTable::RowRemoved, view);
 }
 
@@ -409,6 +414,7 @@ void TDataTable::EmptyDataSet()
     FRecNo = -1;
     FBof = true;
     FEof = true;
+    emit StoredRowsReset();
     AnnounceReset();
 }
 
@@ -593,6 +599,41 @@ bool TDataTable::CellIsNull(int viewRow, int column) const
     if (viewRow < 0 || viewRow >= FRowCount)
         throw TStoreError(u"Row %1 outside the %2 rows"_s.arg(viewRow).arg(FRowCount));
     return FStores[size_t(column)]->IsNull(PhysicalRow(viewRow));
+}
+
+QByteArrayView TDataTable::StoredData(int row, int column) const
+{
+    return FStores[size_t(column)]->Data(row);
+}
+
+bool TDataTable::StoredIsNull(int row, int column) const
+{
+    return FStores[size_t(column)]->IsNull(row);
+}
+
+void TDataTable::AppendStoredRow(const std::vector<TStoredValue> &values)
+{
+    CheckBrowseMode();
+    if (values.size() != FColumns.size())
+        throw TStoreError(u"%1 values for %2 columns"_s.arg(values.size()).arg(FColumns.size()));
+    const int row = FRowCount;
+    for (size_t c = 0; c < FColumns.size(); ++c)
+        FStores[c]->Append(values[c].Null, values[c].Data.data(), values[c].Data.size());
+    ++FRowCount;
+    int view = row;
+    if (FIndexColumn >= 0) {
+        view = SortedPosition(row);
+        FOrder.insert(FOrder.begin() + view, row);
+    }
+    if (FRecNo < 0) {
+        FRecNo = 0;
+        FBof = true;
+        FEof = false;
+    } else if (FIndexColumn >= 0 && view <= FRecNo) {
+        ++FRecNo;
+    }
+    emit StoredRowAdded(row);
+    Announce(&TDataTable::RowInserted, view);
 }
 
 // ---- index ----

@@ -130,6 +130,20 @@ public:
     QByteArray CellBytes(int viewRow, int column) const;
     bool CellIsNull(int viewRow, int column) const;
 
+    // Values by their place in the order rows were added, whatever index is current: text
+    // columns as UTF-16 bytes, blob columns as they are. The view is valid until the row changes.
+    QByteArrayView StoredData(int row, int column) const;
+    bool StoredIsNull(int row, int column) const;
+    bool IsBlobColumn(int column) const;
+    // Appends a row of such values (one per column; Null for no value) without the edit
+    // buffer: the fast way to fill a table from a file. The cursor stays where it is.
+    struct TStoredValue
+    {
+        bool Null = true;
+        QByteArrayView Data;
+    };
+    void AppendStoredRow(const std::vector<TStoredValue> &values);
+
     // One ascending index on one column. Without a current index, rows show in the order
     // they were added.
     void AddIndex(const QString &name, const QString &fieldName);
@@ -159,6 +173,13 @@ signals:
     void RowInserted(int viewRow);
     void RowRemoved(int viewRow);
     void RowChanged(int viewRow);
+    // The same changes by the place of the row in the order rows were added, announced
+    // whether or not controls are disabled: what keeps a copy of the rows (the result
+    // files) follows the table through these.
+    void StoredRowAdded(int row);
+    void StoredRowChanged(int row);
+    void StoredRowRemoved(int row);
+    void StoredRowsReset();
 
 private:
     struct TBufferCell
@@ -180,7 +201,6 @@ private:
     int SortedPosition(int physicalRow) const;
     bool Less(int a, int b, int column) const;
     QVariant ToValue(int column, bool null, const QString &text, const QByteArray &bytes) const;
-    bool IsBlobColumn(int column) const;
     void Announce(void (TDataTable::*signal)(int), int viewRow);
     void AnnounceReset();
 

@@ -154,6 +154,7 @@ void TDataTable::LoadSavedForm(const QByteArray &bytes, const QString &source)
     FBof = true;
     FEof = FRowCount == 0;
     emit ColumnsChanged();
+    emit StoredRowsReset();
     AnnounceReset();
 }
 

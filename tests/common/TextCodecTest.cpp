@@ -67,6 +67,30 @@ TEST(TextCodec, BrokenBytesBecomeReplacementCharactersAndNothingElseIsLost)
     }
 }
 
+TEST(TextCodec, FilesNamedOnTheCommandLineAreReadByMarkThenUtf8ThenGb18030)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        QString Expected;
+    } cases[] = {
+        {"utf-8 without mark", "unit \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80", u"unit 中文 😀"_s},
+        {"gb18030", "unit \xD6\xD0\xCE\xC4", u"unit 中文"_s},
+        {"utf-8 with mark", "\xEF\xBB\xBF\xE4\xB8\xAD", u"中"_s},
+        {"utf-16 le with mark", QByteArray::fromHex("fffe2d4e"), u"中"_s},
+        // One byte that is not UTF-8 (here a character cut short at the end) makes GB18030 read them all.
+        {"utf-8 cut short", "ab\xE4\xB8", u"ab涓"_s},
+        {"one bad byte in utf-8", "\xE4\xB8\xAD\xFF", u"涓\uFFFD\uFFFD"_s},
+        {"ascii", "plain", u"plain"_s},
+        {"empty", "", QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(DecodeFileText(c.Bytes), c.Expected);
+    }
+}
+
 TEST(TextCodec, ALoneSurrogateIsWrittenAsAQuestionMark)
 {
     const QString text = u"a"_s + QChar(0xD800) + u"b中"_s;

@@ -1,17 +1,25 @@
 #include "AlertProtocol.h"
+#include "DataTable.h"
+#include "EditorDialogText.h"
 #include "Editor_QHSubUnit.h"
 #include "HttpTestServer.h"
 #include "PagePointer.h"
+#include "PageExtractor.h"
 #include "PageScripts.h"
+#include "PelMemoryDataSet.h"
 #include "PlainMemo.h"
 #include "QtPrinters.h"
+#include "ResultColumns.h"
+#include "RuleContent.h"
 #include "TempHome.h"
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -132,6 +140,73 @@ TEST(PickDialog, DetectFillsTheMarkerAndGivesTheFieldsOnOk)
     QTest::mouseClick(form->btnStart, Qt::LeftButton);
     EXPECT_EQ(form->result(), QDialog::Accepted);
     EXPECT_EQ(form->RetMarker, u"<div class=\"entry\">"_s);
+}
+
+
+TEST(PickDialog, PreviewShowsWhatExtractCollectsAndFollowsTheBoxes)
+{
+    TTempHome home;
+    // A rule of two fields, the second (optional in the page) being edited in the dialog.
+    TPelMemoryDataSet rule;
+    rule.Fields()->SetFieldList(RuleContent::ColumnNames().join(u','));
+    const QList<std::pair<QString, QString>> fields = {
+        {u"名称"_s, JoinCutSpecification(u"<span class=\"name\">"_s, u"</span>"_s)},
+        {u"折扣"_s, QString()}};
+    for (const auto &[name, value] : fields) {
+        rule.Append();
+        rule.S(u"NO"_s, u"0%1"_s.arg(rule.RecordCount()));
+        rule.S(u"NAME"_s, name);
+        rule.S(u"TYPE"_s, u"1-字符"_s);
+        rule.S(u"LYSTYLE"_s, u"1-网页"_s);
+        rule.S(u"TCSTYLE"_s, u"1-前后字符截取"_s);
+        rule.S(u"VALUE"_s, value);
+        rule.S(u"ID"_s, u"F%1"_s.arg(rule.RecordCount()));
+    }
+    const QString marker = u"<div class=\"item\">"_s;
+    THttpTestServer server;
+    server.Serve(u"/list"_s, PickFixture(u"optional.html"_s));
+    auto form = CreateForm<TEditor_QHSubFrm>();
+    form->SetRuleContext(marker, rule.CommaText(), 2);
+    form->SetParam2(QHCut, JoinCutSpecification(u"<em class=\"discount\">"_s, u"</em>"_s),
+                    server.Url(u"/list"_s).toString(), QString(), QString(), QString(), true);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->tblPreview->rowCount() == 5; }, 20000))
+        << form->lblPreview->text().toStdString();
+    ASSERT_EQ(form->tblPreview->columnCount(), 2);
+    EXPECT_TRUE(form->lblPreview->text().contains(u"5"_s));
+
+    // The same page and rule through the extraction garner-tool extract runs.
+    QString page;
+    form->crm->GetSource(form->crm->MainFrame(), form.get(), [&](const QString &source) { page = source; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isEmpty(); }, 10000));
+    rule.Go(1);
+    rule.S(u"VALUE"_s, JoinCutSpecification(u"<em class=\"discount\">"_s, u"</em>"_s));
+    TDataTable table;
+    for (const TDataColumn &column : BuildResultLayout(rule).Columns)
+        table.AddColumn(column);
+    table.CreateDataSet();
+    TPageExtractor extractor(table);
+    extractor.Extract(page, marker, rule, TRecordStamps{});
+    ASSERT_EQ(table.RecordCount(), 5);
+    int empties = 0;
+    for (int row = 0; row < 5; ++row) {
+        for (int field = 0; field < 2; ++field) {
+            const QString collected = table.CellText(row, table.FindColumn(FieldColName(u"F%1"_s.arg(field + 1), QString())));
+            const QString shown = form->tblPreview->item(row, field)->text();
+            if (collected.isEmpty()) {
+                ++empties;
+                EXPECT_EQ(shown, u"（空）"_s) << row << "," << field;
+            } else {
+                EXPECT_EQ(shown, collected) << row << "," << field;
+            }
+        }
+    }
+    EXPECT_EQ(empties, 3);
+
+    // A change of a box is in the table soon after, without any other step.
+    form->edtEnd->setPlainText(u"折</em>"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->tblPreview->item(1, 1)->text() == u"9"_s; }, 5000));
 }
 
 } // namespace

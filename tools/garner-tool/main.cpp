@@ -14,6 +14,8 @@ using namespace Qt::StringLiterals;
 int ScriptCommand(const QStringList &args);
 int RulesCommand(const QStringList &args);
 bool RulesNeedBrowser(const QStringList &args);
+int ExtractCommand(const QStringList &args);
+int ResultsCommand(const QStringList &args);
 
 namespace {
 
@@ -22,6 +24,10 @@ const TToolCommand Commands[] = {
      ScriptCommand},
     {"rules", "rules list|show|put|mkdir|delete|export|import|check ...   the rule library and rule store",
      RulesCommand},
+    {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractCommand},
+    {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
+                "a rule's saved results, or their export",
+     ResultsCommand},
 };
 
 void Usage()
@@ -52,6 +58,11 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));
+    // The program folder may be given before the command as well as after it.
+    while (args.size() >= 2 && args.first() == u"--home"_s) {
+        qputenv("GARNER_HOME", args.at(1).toLocal8Bit());
+        args.remove(0, 2);
+    }
     // A command that reads a live page gets the browser engine, on the offscreen platform
     // when there is no display (cron, SSH).
     std::unique_ptr<QCoreApplication> app;

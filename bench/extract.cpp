@@ -1,0 +1,271 @@
+// links: garner_runcore
+// Extraction figures: a page of 10,000 records (about 16 MB of nested markup with a title, a
+// price, a link, a description with entities and a script block, every tenth title repeated)
+// cut by a rule of four cut fields with duplicate filtering on the title:
+//   - the extraction core (split, cut, clean, duplicate keys) against bench/extract_page.py,
+//     the same work in Python with str.find, on the same page in the same run;
+//   - the records into the result table from a worker thread, one blocking call to the main
+//     thread per record, without value processing;
+//   - ten times the records, and the pages that must stay linear (one line without a marker,
+//     a 5 MB record, an empty start text, records without a marker, a run of ">").
+// Usage: garner-bench-extract [RECORDS [PAGE_FILE]]; the page is kept in PAGE_FILE when given, for
+// garner-tool extract with bench/extract_rule.json, the same rule.
+#include "DataTable.h"
+#include "DuplicateKeys.h"
+#include "HtmlToText.h"
+#include "PelMemoryDataSet.h"
+#include "RecordLoop.h"
+#include "RecordWriter.h"
+#include "ResultColumns.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Marker = u"<li class=\"item\">"_s;
+
+QString Record(int i)
+{
+    const int titleOf = i % 10 == 9 ? i - 5 : i;   // every tenth record repeats a title
+    const QString title = (i % 10 == 9 ? u"TITLE "_s : u"Title "_s) + QString::number(titleOf) + u" 商品名称 "_s
+                          + QString::number(titleOf);
+    QString description;
+    for (int k = 0; k < 12; ++k)
+        description += u"<p>Description of item &amp; its parts, size &lt;b&gt; &quot;large&quot;&nbsp;"
+                       u"描述文字：这是一段商品的说明文字，包含若干中文字符与标点。</p>\r\n"_s;
+    return Marker + u"\r\n  <div class=\"box\"><div class=\"inner\">\r\n"_s
+           + u"    <h3 class=\"t\"><a href=\"/item/"_s + QString::number(i) + u".html\">"_s + title + u"</a></h3>\r\n"_s
+           + u"    <span class=\"p\">&yen;"_s + QString::number(10 + i % 990) + u".50</span>\r\n"_s
+           + u"    <a class=\"link\" href=\"http://shop.example.com/item/"_s + QString::number(i)
+           + u".html?from=list&amp;page=1\">详情</a>\r\n"_s
+           + u"    <div class=\"d\">"_s + description
+           + u"<script type=\"text/javascript\">var x"_s + QString::number(i)
+           + u" = {a: 1, b: \"<b>\"}; if (a < b) track("_s + QString::number(i) + u");</script></div>\r\n"_s
+           + u"  </div></div>\r\n</li>\r\n"_s;
+}
+
+QString Page(int records)
+{
+    QString page = u"<html><head><title>list</title><style>li { color: red }</style></head><body><ul>\r\n"_s;
+    for (int i = 0; i < records; ++i)
+        page += Record(i);
+    return page + u"</ul></body></html>\r\n"_s;
+}
+
+std::unique_ptr<TPelMemoryDataSet> Rule()
+{
+    auto fields = std::make_unique<TPelMemoryDataSet>();
+    for (const QString &name : {u"NAME"_s, u"TYPE"_s, u"LYSTYLE"_s, u"TCSTYLE"_s, u"VALUE"_s, u"PRORESULT"_s, u"FTREP"_s,
+                                u"NOVISIBLE"_s, u"GLVALUE_ID"_s, u"ID"_s})
+        fields->Fields()->Add(name, TMFieldType::mftString);
+    const QString cuts[][3] = {{u"标题"_s, u"<h3 class=\"t\">"_s, u"</h3>"_s},
+                               {u"价格"_s, u"<span class=\"p\">"_s, u"</span>"_s},
+                               {u"链接"_s, u"<a class=\"link\" href=\""_s, u"\""_s},
+                               {u"描述"_s, u"<div class=\"d\">"_s, u"</div>"_s}};
+    int id = 1;
+    for (const auto &cut : cuts) {
+        fields->Append();
+        fields->S(u"ID"_s, QString::number(id));
+        fields->S(u"NAME"_s, cut[0]);
+        fields->S(u"TYPE"_s, u"1-文本"_s);
+        fields->S(u"LYSTYLE"_s, u"1-网页"_s);
+        fields->S(u"TCSTYLE"_s, u"1-前后字符截取"_s);
+        fields->S(u"VALUE"_s, u"{#start#}"_s + cut[1] + u"{#@#}{#end#}"_s + cut[2] + u"{#@#}"_s);
+        fields->S(u"FTREP"_s, id == 1 ? u"1"_s : u"0"_s);
+        ++id;
+    }
+    fields->First();
+    return fields;
+}
+
+double Seconds(const std::function<void()> &work, int runs = 3)
+{
+    double best = 1e30;
+    for (int r = 0; r < runs; ++r) {
+        const auto began = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    }
+    return best;
+}
+
+struct TCoreResult
+{
+    int Taken = 0;
+    int Dropped = 0;
+    QByteArray Digest;
+};
+
+// Split, cut, clean and duplicate keys, as the worker does them on its own thread.
+TCoreResult ExtractCore(const QString &page, const QString &marker, const TFieldRules &rules)
+{
+    TCoreResult result;
+    TDuplicateKeys keys;
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    TRecordLoop loop(page, marker, rules);
+    TCutRecord record;
+    bool first = true;
+    while (loop.Next(record)) {
+        ++result.Taken;
+        QString key;
+        AppendKeyPart(key, record.Values.value(0).Value);
+        if (!keys.Add(key)) {
+            ++result.Dropped;
+            continue;
+        }
+        QStringList values;
+        for (const TFieldValue &value : record.Values)
+            values.append(value.Value);
+        digest.addData(((first ? QString() : u"\n"_s) + values.join(u'\t')).toUtf8());
+        first = false;
+    }
+    result.Digest = digest.result().toHex();
+    return result;
+}
+
+class TPassThrough : public TValueProcessor
+{
+public:
+    QString ProcessValue(const TFieldRule &, const QString &value) override { return value; }
+    void RunCode(const TFieldRule &) override {}
+};
+
+// The worker's road into the result table: records cut on a thread of their own, each handed
+// to the main thread in one blocking call that writes it.
+double IntoTable(const QString &page, TPelMemoryDataSet &fields, const TFieldRules &rules, int &rows)
+{
+    TDataTable table;
+    table.setObjectName(u"cdsMemo"_s);
+    for (const TDataColumn &column : BuildResultLayout(fields).Columns)
+        table.AddColumn(column);
+    table.CreateDataSet();
+    TPassThrough processor;
+    TRecordWriter writer(table, processor);
+    TFieldRules noFilter = rules;
+    for (TFieldRule &field : noFilter.Fields)
+        field.InKey = false;
+    writer.BeginPagePass(noFilter);
+    const TRecordStamps stamps{QString(), PageStamp(1, u"http://shop.example.com/list"_s)};
+    QObject receiver;
+    const auto began = std::chrono::steady_clock::now();
+    QThread *worker = QThread::create([&] {
+        TRecordLoop loop(page, Marker, noFilter);
+        TCutRecord record;
+        while (loop.Next(record))
+            QMetaObject::invokeMethod(&receiver, [&] { writer.Write(record, stamps); }, Qt::BlockingQueuedConnection);
+    });
+    QObject::connect(worker, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+    worker->start();
+    QCoreApplication::exec();
+    worker->wait();
+    delete worker;
+    rows = table.RecordCount();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+void Print(const char *format, auto... values)
+{
+    std::printf(format, values...);
+    std::fflush(stdout);
+}
+
+// One linear case at two sizes: the seconds at each and their ratio beside the sizes' ratio.
+void Linear(const char *name, const std::function<QString(int)> &page, int small, int large, const QString &marker,
+            const TFieldRules &rules)
+{
+    const QString a = page(small);
+    const QString b = page(large);
+    const double ta = Seconds([&] { ExtractCore(a, marker, rules); });
+    const double tb = Seconds([&] { ExtractCore(b, marker, rules); }, 1);
+    Print("  %-44s %7.1f MB %8.4f s   %7.1f MB %8.4f s   time x%.1f for size x%.1f\n", name,
+          a.toUtf8().size() / 1e6, ta, b.toUtf8().size() / 1e6, tb, tb / ta, double(b.size()) / a.size());
+}
+
+TFieldRules OneCut(const QString &start, const QString &end)
+{
+    TFieldRules rules;
+    TFieldRule field;
+    field.Kind = TFieldKind::Cut;
+    field.Id = u"1"_s;
+    field.OwnColumn = field.WriteColumn = field.KeyColumn = u"F1"_s;
+    field.Cut = TCutSpec{start, end};
+    rules.Fields.append(field);
+    rules.HasCutOrPattern = true;
+    return rules;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    const auto fields = Rule();
+    const TFieldRules rules = ReadFieldRules(*fields);
+
+    const QString page = Page(records);
+    const QByteArray bytes = page.toUtf8();
+    const double mb = bytes.size() / 1e6;
+    QTemporaryDir dir;
+    const QString pageFile = argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.filePath(u"page.html"_s);
+    QFile file(pageFile);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return 1;
+    file.close();
+    Print("page: %d records, %.1f MB (UTF-8), %.1f MB as UTF-16 text\n", records, mb, page.size() * 2 / 1e6);
+
+    TCoreResult core;
+    const double coreSeconds = Seconds([&] { core = ExtractCore(page, Marker, rules); });
+    Print("core (split, cut, clean, keys): %d records, %d dropped, %.4f s, %.0f records/s, %.0f MB/s\n", core.Taken,
+          core.Dropped, coreSeconds, core.Taken / coreSeconds, mb / coreSeconds);
+
+    QProcess python;
+    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"extract_page.py"_s);
+    python.start(u"python3"_s, {script, pageFile});
+    python.waitForFinished(-1);
+    const QStringList answer = QString::fromUtf8(python.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);
+    if (answer.size() == 4) {
+        const double pySeconds = answer[3].toDouble();
+        Print("python str.find:               %s records, %s dropped, %.4f s, %.0f records/s, %.0f MB/s\n",
+              qPrintable(answer[0]), qPrintable(answer[1]), pySeconds, answer[0].toInt() / pySeconds, mb / pySeconds);
+        Print("core / python: %.1fx records per second; kept values %s\n", pySeconds / coreSeconds,
+              answer[2].trimmed().toUtf8() == core.Digest ? "identical (same digest)" : "DIFFER");
+    } else {
+        Print("python failed: %s\n", python.readAllStandardError().constData());
+    }
+
+    int rows = 0;
+    const double tableSeconds = IntoTable(page, *fields, rules, rows);
+    Print("into the result table, one blocking main-thread call per record: %d rows, %.4f s, %.0f records/s\n", rows,
+          tableSeconds, rows / tableSeconds);
+
+    Print("linear cost:\n");
+    Linear("list page, 10x the records", [](int n) { return Page(n); }, records, 10 * records, Marker, rules);
+    Linear("records without a marker", [](int n) { return Page(n); }, records, 10 * records, QString(), rules);
+    Linear("one line without any marker", [](int mbs) { return QString(mbs << 20, u'x'); }, 5, 50, Marker,
+           OneCut(u"<a>"_s, u"</a>"_s));
+    Linear("empty start text", [](int mbs) { return QString(mbs << 20, u'x'); }, 5, 50, QString(),
+           OneCut(QString(), u"</a>"_s));
+    Linear("one record of markup, no end text", [](int mbs) {
+        QString r = u"<a>"_s;
+        while (r.size() < (mbs << 20) / 10)
+            r += u"<p class=\"x\">text &amp; more</p>\r\n"_s;
+        return r;
+    }, 5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s));
+    Linear("a run of \">\" before a \"<\" (HtmlToText)", [](int mbs) {
+        return u"<a>"_s + QString((mbs << 20) / 10, u'>') + u"<b>"_s;
+    }, 5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s));
+    return 0;
+}

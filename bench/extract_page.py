@@ -1,0 +1,130 @@
+# The same work as the extraction core of garner-bench-extract, written the way a Python user
+# would: split the page at the first-record marker with str.find, cut the four fields between
+# their start and end texts, clean each value as HtmlToText does, and drop records whose title
+# was seen before (ignoring letter case). Prints records taken, records dropped, a digest of
+# the kept values and the seconds the work took.
+import hashlib
+import sys
+import time
+
+MARKER = '<li class="item">'
+FIELDS = [('<h3 class="t">', '</h3>'), ('<span class="p">', '</span>'),
+          ('<a class="link" href="', '"'), ('<div class="d">', '</div>')]
+
+
+def trim(text):
+    start, end = 0, len(text)
+    while start < end and text[start] <= ' ':
+        start += 1
+    while end > start and text[end - 1] <= ' ':
+        end -= 1
+    return text[start:end]
+
+
+def remove_blocks(text, find, m1, m2):
+    start1 = find.find(m1)
+    if start1 < 0:
+        return text
+    out = []
+    rest = 0
+    while start1 >= 0:
+        end2 = find.find(m2, rest)
+        if end2 < 0:
+            break
+        out.append(text[rest:start1])
+        rest = end2 + len(m2)
+        if start1 < rest:
+            start1 = find.find(m1, rest)
+    tail = text[rest:]
+    if trim(tail):
+        out.append(tail)
+    return ''.join(out)
+
+
+def ascii_lower(text):
+    return text.translate(LOWER)
+
+
+LOWER = {c: c + 32 for c in range(ord('A'), ord('Z') + 1)}
+
+
+def html_to_text(text):
+    body = ascii_lower(text).find('<body')
+    if body > 0:
+        text = text[body:]
+    text = remove_blocks(text, ascii_lower(text), '<script', '</script>')
+    text = remove_blocks(text, ascii_lower(text), '<style', '</style>')
+    text = remove_blocks(text, text, '<', '>')
+    text = text.replace('\r\n', '')
+    for entity, char in (('&nbsp;', ' '), ('&amp;', '&'), ('&lt;', '<'), ('&gt;', '>'), ('&quot;', '"'),
+                         ('&qpos;', "'")):
+        text = text.replace(entity, char)
+    text = trim(text)
+    lower = text.lower()
+    if '&nbsp;' in lower:
+        parts, at = [], 0
+        while True:
+            found = lower.find('&nbsp;', at)
+            if found < 0:
+                break
+            parts.append(text[at:found])
+            parts.append(' ')
+            at = found + 6
+        parts.append(text[at:])
+        text = ''.join(parts)
+    return text
+
+
+def cut(record, start, end):
+    at = record.find(start)
+    if at < 0:
+        return None
+    value = record[at + len(start):]
+    stop = value.find(end)
+    if stop >= 0:
+        value = value[:stop]
+    value = html_to_text(value).replace('\r', ' ').replace('\n', ' ')
+    return trim(value)
+
+
+def extract(page):
+    taken = dropped = 0
+    keys = set()
+    kept = []
+    at = page.find(MARKER)
+    rest = page[at + len(MARKER):] if at >= 0 else page
+    pos = 0
+    while True:
+        nxt = rest.find(MARKER, pos)
+        record = rest[pos:nxt] if nxt >= 0 else rest[pos:]
+        values = [cut(record, s, e) for s, e in FIELDS]
+        if all(v is None for v in values):
+            break
+        taken += 1
+        values = ['' if v is None else v for v in values]
+        key = '#' + values[0]
+        if key.lower() in keys:
+            dropped += 1
+        else:
+            keys.add(key.lower())
+            kept.append('\t'.join(values))
+        if nxt < 0:
+            break
+        pos = nxt + len(MARKER)
+    return taken, dropped, kept
+
+
+def main():
+    with open(sys.argv[1], encoding='utf-8') as f:
+        page = f.read()
+    best = None
+    for _ in range(3):
+        began = time.perf_counter()
+        taken, dropped, kept = extract(page)
+        seconds = time.perf_counter() - began
+        best = seconds if best is None else min(best, seconds)
+    digest = hashlib.md5('\n'.join(kept).encode('utf-8')).hexdigest()
+    print(taken, dropped, digest, f'{best:.6f}')
+
+
+main()

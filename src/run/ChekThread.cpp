@@ -1,0 +1,268 @@
+#include "ChekThread.h"
+
+#include "AutomationWindow.h"
+#include "DataTable.h"
+#include "PelMemoryDataSet.h"
+#include "PubStringUnit.h"
+#include "RecordLoop.h"
+#include "ResultColumns.h"
+#include "RunError.h"
+#include "RunnerUnit.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+std::atomic<bool> &StopAllWorkers()
+{
+    static std::atomic<bool> stopAll{false};
+    return stopAll;
+}
+
+QRecursiveMutex &SourceLock()
+{
+    static QRecursiveMutex lock;
+    return lock;
+}
+
+TChekThread::TChekThread(TRunnerFrm *form) : FForm(form)
+{
+    SetCurrentAutomationWindow(form);
+    connect(this, &QThread::finished, this, &QObject::deleteLater);
+    start();
+}
+
+TChekThread::~TChekThread() = default;
+
+void TChekThread::HandOver(const QString &text)
+{
+    const QMutexLocker lock(&FSlotLock);
+    FThread_Msg = text;
+    FHasMsg = true;
+    FSlotFilled.wakeAll();
+}
+
+void TChekThread::OnMain(const std::function<void()> &fn)
+{
+    Q_ASSERT(QThread::currentThread() == this);
+    // An error must not escape into the main thread's event loop: it is carried back and
+    // raised here, where the step that asked logs it.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        FForm, [this, &fn, &failure] {
+            if (FNeedClose)
+                return;
+            try {
+                fn();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TChekThread::StopAndWait()
+{
+    Q_ASSERT(QThread::currentThread() != this);
+    FNeedClose = true;
+    {
+        const QMutexLocker lock(&FSlotLock);
+        FSlotFilled.wakeAll();
+    }
+    while (!wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(FForm, QEvent::MetaCall);
+}
+
+bool TChekThread::Stopping() const
+{
+    return FNeedClose || StopAllWorkers();
+}
+
+void TChekThread::Log(const QString &text)
+{
+    OnMain([&] { FForm->WriteLog(text); });
+}
+
+void TChekThread::run()
+{
+    OnMain([&] {
+        FProcessor = std::make_unique<TScriptValueProcessor>(*FForm->JvInterpreterProgram1, *FForm);
+        FProcessor->OnField = [form = FForm](const TFieldRule &field) { form->mdsMemo->Go(field.Row); };
+        FWriter = std::make_unique<TRecordWriter>(*FForm->cdsMemo, *FProcessor);
+    });
+    while (!Stopping()) {
+        OnMain([&] { SetCurrentAutomationWindow(FForm); });
+        QString text;
+        bool handed = false;
+        {
+            QMutexLocker lock(&FSlotLock);
+            if (!FHasMsg)
+                FSlotFilled.wait(&FSlotLock, QDeadlineTimer(500));
+            handed = FHasMsg;
+            text = std::exchange(FThread_Msg, QString());
+            FHasMsg = false;
+        }
+        if (Stopping())
+            break;
+        try {
+            if (handed && !DelphiTrim(text).isEmpty()) {
+                ExtractPage(text);
+            } else {
+                bool associated = false;
+                OnMain([&] { associated = FForm->FNeedGL && FForm->FIsMainForm; });
+                if (associated)
+                    RunAssociatedPass();
+            }
+        } catch (const std::exception &error) {
+            Log(u"Thread: "_s + ErrorText(error));
+        }
+    }
+    Log(u"提取线程已结束！"_s);
+    // Runs even after a stop request: the window must not keep a worker that is about to go.
+    QMetaObject::invokeMethod(
+        FForm, [this] {
+            FWriter.reset();
+            FProcessor.reset();
+            if (FForm->FChekThread == this)
+                FForm->FChekThread = nullptr;
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TChekThread::RunAssociatedPass()
+{
+}
+
+QString TChekThread::ProgressText(int count, int filtered) const
+{
+    return u"已获取["_s + QString::number(count) + u"]条记录，本次已过滤["_s + QString::number(filtered)
+           + u"]条记录，共["_s + QString::number(FForm->cdsMemo->RecordCount() + 1) + u"]记录！"_s;
+}
+
+void TChekThread::ExtractPage(const QString &text)
+{
+    int count = 0;
+    int filtered = 0;
+    Log(u"提取内容开始..."_s);
+    try {
+        QString marker;
+        TFieldRules rules;
+        OnMain([&] {
+            FIsEndWork = false;
+            FForm->DBGrid1->setEnabled(false);
+            FForm->Timer1_CheckEnd->stop();
+            FLogIndex = FForm->AppendLogLine();
+            FForm->SetLogLine(FLogIndex,
+                              u"当前已有["_s + QString::number(FForm->cdsMemo->RecordCount() + 1) + u"]记录！"_s);
+            marker = FForm->FMEMO_FIRSTRECBS;
+            rules = ReadFieldRules(*FForm->mdsMemo);
+            FForm->FHadFilterRep = FWriter->BeginPagePass(rules);
+        });
+        if (!DelphiTrim(marker).isEmpty())
+            Log(u"首记录起始标识是："_s + marker);
+        Log(u"提取到的内容是"_s + text.left(100) + u"..."_s);
+        for (const QString &error : std::as_const(rules.PatternErrors))
+            Log(error);
+
+        TRecordLoop loop(text, marker, rules);
+        TCutRecord record;
+        bool goOn = true;
+        while (goOn && !Stopping() && loop.Next(record)) {
+            goOn = false;
+            OnMain([&] {
+                if (!FForm->FStartDoing)
+                    return;
+                // Without a marker a record's text runs to the page's end; only scripts read
+                // it, so it is copied only for a rule that runs scripts.
+                if (loop.UsesMarker() || rules.RunsScripts)
+                    FForm->FGetElememntSource_Cur = record.Text.toString();
+                FForm->Timer1_CheckEnd->Restart(FForm->Timer1_CheckEnd->interval());
+                FForm->mdsMemo->First();
+                const TRecordStamps stamps{FForm->edtKeyWord->text(),
+                                           PageStamp(FForm->FPage_Index, FForm->edAddress->text())};
+                try {
+                    if (!FWriter->Write(record, stamps))
+                        ++filtered;
+                    ++count;
+                    FForm->SaveStep();
+                } catch (const std::exception &error) {
+                    FForm->WriteLog(u"GetMemoEx: "_s + ErrorText(error));
+                }
+                if (rules.LastFieldHasAssociatedRule || count % 10 == 0)
+                    FForm->SetLogLine(FLogIndex, ProgressText(count, filtered));
+                goOn = FForm->FStartDoing;
+            });
+        }
+        for (const QString &error : loop.MatchErrors())
+            Log(error);
+    } catch (const std::exception &error) {
+        Log(u"GetMemoEx First: "_s + ErrorText(error));
+    }
+
+    OnMain([&] {
+        FTmpFlAG = true;
+        FForm->DBGrid1->setEnabled(FTmpFlAG);
+        if (!FIsEndWork) {
+            FIsEndWork = true;
+            FForm->DBGrid1->setEnabled(true);
+            FForm->DBGrid1->viewport()->update();
+            FForm->Timer1_CheckEnd->start();
+        }
+        try {
+            FWriter->PostPendingRow();
+            FForm->SavePagePass();
+        } catch (const std::exception &error) {
+            FForm->WriteLog(u"GetMemoEx First: "_s + ErrorText(error));
+        }
+    });
+
+    try {
+        OnMain([&] {
+            FForm->WriteLog(u"本次共采集到["_s + QString::number(count) + u"]条记录，共过滤["_s
+                            + QString::number(filtered) + u"]条记录，！"_s + FForm->edAddress->text().trimmed());
+            FForm->WriteLog(u"提取内容结束!"_s);
+            FForm->FisStarGetMemo_Ending = false;
+            if (count != 0)
+                return;
+            if (!FForm->FNeedTryWork && FForm->Tag != 0) {
+                FForm->btnStopClick();
+            } else {
+                FForm->WriteLog(u"5秒后将重试再提取元素源码！"_s);
+                FForm->Timer1_GetMemo2->Restart(RunInterval(5000));
+            }
+            ++FForm->Tag;
+        });
+    } catch (const std::exception &error) {
+        Log(u"GetMemoEx Two: "_s + ErrorText(error));
+    }
+    if (count == 0)
+        return;
+
+    try {
+        OnMain([&] {
+            FForm->Tag = 0;
+            if (FForm->FPAGE_NEEDGOPAGE) {
+                if (!FForm->FStartDoing)
+                    return;
+                FForm->mmSource->clear();
+                ++FForm->FPage_Index;
+                FForm->WriteLog(u"准备跳转第【"_s + QString::number(FForm->FPage_Index) + u"】页..."_s);
+                FForm->GoNextPage();
+            } else {
+                FForm->WriteLog(u"搜索结束！(T)"_s);
+                FForm->btnStart->setEnabled(true);
+                FForm->btnStop->setEnabled(false);
+                FForm->FStartDoing = false;
+                FForm->cdsMemo->First();
+            }
+        });
+    } catch (const std::exception &error) {
+        Log(u"GetMemoEx Three: "_s + ErrorText(error));
+    }
+}

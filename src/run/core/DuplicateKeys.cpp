@@ -1,0 +1,45 @@
+#include "DuplicateKeys.h"
+
+#include "DataTable.h"
+#include "FieldRules.h"
+
+using namespace Qt::StringLiterals;
+
+void AppendKeyPart(QString &key, const QString &value)
+{
+    key += u'#';
+    key += value;
+}
+
+bool TDuplicateKeys::Prepare(const TFieldRules &rules, const TDataTable &table)
+{
+    const int rows = table.Active() ? table.RecordCount() : 0;
+    if (rows != 0 && Count() == rows)
+        return Active();
+    FColumnNames.clear();
+    FKeys.clear();
+    QList<int> columns;
+    for (const TFieldRule &field : rules.Fields) {
+        if (!field.InKey)
+            continue;
+        const int column = table.FindColumn(field.KeyColumn);
+        if (column < 0)
+            continue;
+        FColumnNames.append(field.KeyColumn);
+        columns.append(column);
+    }
+    if (columns.isEmpty())
+        return false;
+    for (int row = 0; row < rows; ++row) {
+        QString key;
+        for (const int column : std::as_const(columns))
+            AppendKeyPart(key, table.CellText(row, column));
+        FKeys.insert(std::move(key));
+    }
+    return true;
+}
+
+bool TDuplicateKeys::Add(const QString &key)
+{
+    return FKeys.insert(key).second;
+}

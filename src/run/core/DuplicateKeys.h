@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <set>
+
+class TDataTable;
+struct TFieldRules;
+
+// The duplicate keys of a result table: for every row, "#" + value of each key column in
+// content-field order, run together. Keys compare ignoring letter case and are kept sorted,
+// one copy of equal keys.
+class TDuplicateKeys
+{
+public:
+    // Once per page pass. The lists are kept when they already hold as many keys as the table
+    // has rows (and that is not 0); otherwise the key columns are taken again from the fields
+    // marked for the key that have a column in the table, and every row's key is read.
+    // Answers whether filtering is active (some key column exists).
+    bool Prepare(const TFieldRules &rules, const TDataTable &table);
+    bool Active() const { return !FColumnNames.isEmpty(); }
+    // Key column names in content-field order.
+    const QStringList &ColumnNames() const { return FColumnNames; }
+
+    // Adds key; false when an equal key (ignoring case) was already there.
+    bool Add(const QString &key);
+    bool Contains(const QString &key) const { return FKeys.count(key) != 0; }
+    int Count() const { return int(FKeys.size()); }
+
+private:
+    struct TIgnoreCaseLess
+    {
+        bool operator()(const QString &a, const QString &b) const
+        {
+            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+        }
+    };
+    QStringList FColumnNames;
+    std::set<QString, TIgnoreCaseLess> FKeys;
+};
+
+// Appends "#" + value to key: one key column's part.
+void AppendKeyPart(QString &key, const QString &value);

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// The text of an HTML fragment as a cut value shows it: from "<body" on when the fragment
+// has one, without script and style blocks and tags, without CR LF pairs, the common
+// entities replaced, trimmed.
+//
+// Tags are removed by a block remover that looks for the closing ">" from the start of the
+// remaining text rather than from the "<", so a ">" before the first "<" makes the text
+// between them appear twice: " x>ab<b>c" gives " x>abab" + "c". Rules are written against
+// that result, so it is kept. The repetition is bounded: once the repeated text would make
+// the result more than twice the fragment's length plus a megabyte, the remover looks for
+// the ">" after the "<", so that no fragment can make the result grow without limit.
+QString HtmlToText(const QString &text);

@@ -1,0 +1,145 @@
+#include "RecordLoop.h"
+
+#include "HtmlToText.h"
+#include "PubStringUnit.h"
+#include "RegexMatch.h"
+
+using namespace Qt::StringLiterals;
+
+QString CutValue(QStringView s, qsizetype start, const TCutSpec &cut)
+{
+    QStringView v = s.mid(start + cut.StartText.size());
+    if (!cut.EndText.isEmpty()) {
+        const qsizetype end = v.indexOf(cut.EndText);
+        if (end >= 0)
+            v = v.left(end);
+    }
+    QString text = HtmlToText(v.toString());
+    for (QChar &c : text)
+        if (c == u'\n' || c == u'\r')
+            c = u' ';
+    return DelphiTrim(text);
+}
+
+TRecordLoop::TRecordLoop(const QString &page, const QString &marker, const TFieldRules &rules)
+    : FPage(page), FMarker(marker), FRules(rules)
+{
+    FUseMarker = !DelphiTrim(marker).isEmpty();
+    if (FUseMarker) {
+        const qsizetype at = FPage.indexOf(FMarker);
+        if (at >= 0)
+            FRest = at + FMarker.size();
+    }
+    for (const TFieldRule &field : rules.Fields)
+        if (field.Pattern) {
+            // Checked once here, so that matching each record need not scan the rest of the page.
+            FPageIsValidUtf16 = IsValidUtf16(FPage);
+            break;
+        }
+}
+
+TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int index, QStringView s,
+                                                 TCutRecord &record)
+{
+    TFieldOutcome outcome;
+    switch (field.Kind) {
+    case TFieldKind::Computed:
+        break;
+    case TFieldKind::Code:
+        record.Values.append(TFieldValue{index, QString()});
+        outcome.Found = true;
+        break;
+    case TFieldKind::Pattern: {
+        if (!field.Pattern)
+            break;
+        const qsizetype base = s.utf16() - QStringView(FPage).utf16();
+        const bool checked = FPageIsValidUtf16 && IsWholeCharacterPiece(FPage, base, s.size());
+        const TRegexPattern::TMatch match = field.Pattern->FirstMatch(s, checked);
+        if (!match.Error.isEmpty()) {
+            const QString message = u"字段["_s + field.Name + u"]的正则表达式匹配出错："_s + match.Error;
+            if (!FMatchErrors.contains(message))
+                FMatchErrors.append(message);
+            break;
+        }
+        if (!match.Matched)
+            break;
+        // With a group the value is group 1, empty when that group took no part in the match.
+        QString value;
+        if (field.Pattern->CaptureCount() == 0)
+            value = s.mid(match.Start, match.Length).toString();
+        else if (match.GroupStart >= 0)
+            value = s.mid(match.GroupStart, match.GroupLength).toString();
+        record.Values.append(TFieldValue{index, value});
+        outcome = TFieldOutcome{true, match.Start + 1, match.Length};
+        break;
+    }
+    case TFieldKind::Cut: {
+        const qsizetype at = field.Cut.StartText.isEmpty() ? -1 : s.indexOf(field.Cut.StartText);
+        if (at < 0)
+            break;
+        record.Values.append(TFieldValue{index, CutValue(s, at, field.Cut)});
+        outcome = TFieldOutcome{true, at + 1, field.Cut.StartText.size()};
+        break;
+    }
+    case TFieldKind::Fixed:
+        record.Values.append(TFieldValue{index, field.Value});
+        outcome.Found = true;
+        break;
+    case TFieldKind::Other:
+        outcome.Found = true;
+        break;
+    }
+    return outcome;
+}
+
+bool TRecordLoop::Next(TCutRecord &record)
+{
+    record.Values.clear();
+    record.Text = QStringView();
+    if (FDone)
+        return false;
+    QStringView s = QStringView(FPage).mid(FRest);
+    bool lastRecord = false;
+    if (FUseMarker) {
+        const qsizetype at = s.indexOf(FMarker);
+        if (at >= 0) {
+            s = s.left(at);
+            FRest += at + FMarker.size();
+        } else {
+            lastRecord = true;
+        }
+    } else if (s.isEmpty() && FRules.HasCutOrPattern) {
+        FDone = true;
+        return false;
+    }
+    record.Text = s;
+
+    bool found = false;
+    bool cutOrPatternMatched = false;
+    qsizetype maxPos = 0;
+    qsizetype lastStartLength = 0;
+    for (int i = 0; i < FRules.Fields.size(); ++i) {
+        const TFieldRule &field = FRules.Fields.at(i);
+        const TFieldOutcome outcome = CutField(field, i, s, record);
+        found |= outcome.Found;
+        if (outcome.Pos > 0) {
+            cutOrPatternMatched = true;
+            maxPos = qMax(maxPos, outcome.Pos);
+            lastStartLength = outcome.StartLength;
+        }
+    }
+    if (!found || (!FUseMarker && FRules.HasCutOrPattern && !cutOrPatternMatched)) {
+        FDone = true;
+        record.Values.clear();
+        return false;
+    }
+    if (!FRules.HasCutOrPattern || lastRecord) {
+        FDone = true;
+    } else if (!FUseMarker) {
+        // Positions count from 1: the record after this one begins at MaxPos + length of the
+        // last start text found, so the start text found furthest in is consumed with it.
+        // Start texts and matches are never empty, so the text always moves on.
+        FRest += qMin(maxPos - 1 + lastStartLength, s.size());
+    }
+    return true;
+}

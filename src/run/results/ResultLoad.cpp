@@ -1,0 +1,186 @@
+#include "ResultLoad.h"
+
+#include "ResultFile.h"
+#include "Sqlite.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One row from a source whose columns need not match the table's: values go to their target
+// column, text becoming UTF-8 bytes in a blob column and bytes becoming text the other way.
+class TRowAppender
+{
+public:
+    TRowAppender(TDataTable &table, const std::vector<int> &target)
+        : FTable(table), FTarget(target), FValues(size_t(table.ColumnCount())), FConverted(size_t(table.ColumnCount()))
+    {
+    }
+
+    void Set(int source, bool sourceIsBlob, QByteArrayView data)
+    {
+        const int column = FTarget[size_t(source)];
+        if (column < 0)
+            return;
+        TDataTable::TStoredValue &value = FValues[size_t(column)];
+        value.Null = false;
+        const bool blob = FTable.IsBlobColumn(column);
+        if (blob == sourceIsBlob) {
+            value.Data = data;
+            return;
+        }
+        QByteArray &converted = FConverted[size_t(column)];
+        if (blob) {
+            converted = QStringView(reinterpret_cast<const char16_t *>(data.data()), data.size() / 2).toUtf8();
+        } else {
+            const QString text = QString::fromUtf8(data);
+            converted = QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        }
+        value.Data = converted;
+    }
+
+    void Append()
+    {
+        FTable.AppendStoredRow(FValues);
+        for (TDataTable::TStoredValue &value : FValues)
+            value = TDataTable::TStoredValue();
+    }
+
+private:
+    TDataTable &FTable;
+    const std::vector<int> &FTarget;
+    std::vector<TDataTable::TStoredValue> FValues;
+    std::vector<QByteArray> FConverted;
+};
+
+void SetColumns(TDataTable &table, const std::vector<TDataColumn> &columns)
+{
+    const std::vector<TDataColumn> own = TableColumns(table);
+    const bool same = std::equal(own.begin(), own.end(), columns.begin(), columns.end(),
+                                 [](const TDataColumn &a, const TDataColumn &b) { return a.Name == b.Name && a.Type == b.Type; });
+    if (same && table.Active()) {
+        // The columns the table has (and its grid and index) stay; only rows are replaced.
+        table.EmptyDataSet();
+        return;
+    }
+    table.Close();
+    table.ClearColumns();
+    for (const TDataColumn &column : columns)
+        table.AddColumn(column);
+    table.Open();
+}
+
+std::vector<qint64> ReadSqliteRows(TSqliteDb &db, int fileColumnCount, TDataTable &table,
+                                   const std::vector<int> &target)
+{
+    std::vector<qint64> ids;
+    TSqliteStatement query(db, u"SELECT * FROM rows ORDER BY id"_s);
+    if (query.ColumnCount() != fileColumnCount + 1)
+        throw TResultFileError(u"行表有 %1 列，列说明有 %2 列"_s.arg(query.ColumnCount() - 1).arg(fileColumnCount));
+    TRowAppender appender(table, target);
+    while (query.Step()) {
+        ids.push_back(query.Int(0));
+        for (int c = 0; c < fileColumnCount; ++c) {
+            if (query.IsNull(c + 1))
+                continue;
+            if (query.IsBlob(c + 1)) {
+                appender.Set(c, true, query.Blob(c + 1));
+            } else {
+                const QStringView text = query.Text16(c + 1);
+                appender.Set(c, false, QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * 2));
+            }
+        }
+        appender.Append();
+    }
+    return ids;
+}
+
+TLoadedResults LoadSqlite(const QString &path, TDataTable &table, bool readOnly)
+{
+    TLoadedResults loaded;
+    TSqliteDb db(path, readOnly);
+    loaded.FileColumns = ReadResultColumns(db);
+    std::vector<int> target;
+    SetColumns(table, MergeColumns(TableColumns(table), loaded.FileColumns, target));
+    db.Exec("BEGIN");   // one snapshot for the whole read
+    loaded.RowIds = ReadSqliteRows(db, int(loaded.FileColumns.size()), table, target);
+    db.Exec("COMMIT");
+    return loaded;
+}
+
+TLoadedResults LoadLegacy(const QString &path, TDataTable &table)
+{
+    TLoadedResults loaded;
+    loaded.Legacy = true;
+    TDataTable saved;
+    saved.LoadFromFile(path);
+    loaded.FileColumns = TableColumns(saved);
+    std::vector<int> target;
+    SetColumns(table, MergeColumns(TableColumns(table), loaded.FileColumns, target));
+    TRowAppender appender(table, target);
+    for (int row = 0; row < saved.RecordCount(); ++row) {
+        for (int c = 0; c < saved.ColumnCount(); ++c)
+            if (!saved.StoredIsNull(row, c))
+                appender.Set(c, saved.IsBlobColumn(c), saved.StoredData(row, c));
+        appender.Append();
+    }
+    return loaded;
+}
+
+} // namespace
+
+std::vector<TDataColumn> TableColumns(const TDataTable &table)
+{
+    std::vector<TDataColumn> columns;
+    for (int c = 0; c < table.ColumnCount(); ++c)
+        columns.push_back(table.ColumnAt(c));
+    return columns;
+}
+
+std::vector<TDataColumn> MergeColumns(const std::vector<TDataColumn> &tableColumns,
+                                      const std::vector<TDataColumn> &fileColumns, std::vector<int> &target)
+{
+    std::vector<TDataColumn> merged = tableColumns;
+    target.assign(fileColumns.size(), -1);
+    auto find = [&merged](const QString &name) {
+        for (size_t c = 0; c < merged.size(); ++c)
+            if (merged[c].Name.trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+                return int(c);
+        return -1;
+    };
+    for (size_t i = 0; i < fileColumns.size(); ++i) {
+        int column = find(fileColumns[i].Name);
+        // A saved column the rule names again takes the rule's definition; one the rule no
+        // longer has keeps its own.
+        if (column < 0 || std::count(target.begin(), target.end(), column) > 0) {
+            merged.push_back(fileColumns[i]);
+            column = int(merged.size()) - 1;
+        }
+        target[i] = column;
+    }
+    return merged;
+}
+
+TLoadedResults LoadResults(const QString &path, TDataTable &table, bool readOnly)
+{
+    const std::vector<TDataColumn> own = TableColumns(table);
+    try {
+        switch (ProbeResultFile(path)) {
+        case TResultFileKind::Missing:
+            table.Open();
+            return TLoadedResults();
+        case TResultFileKind::Sqlite:
+            return LoadSqlite(path, table, readOnly);
+        case TResultFileKind::Legacy:
+            return LoadLegacy(path, table);
+        case TResultFileKind::Foreign:
+            break;
+        }
+        throw TResultFileError(u"不是采集结果文件"_s);
+    } catch (...) {
+        SetColumns(table, own);
+        throw;
+    }
+}

@@ -1,0 +1,247 @@
+#include "ResultWriter.h"
+
+#include <QFile>
+
+#include <filesystem>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Beyond this many waiting changes the run waits for the writer, so that a writer slower
+// than the run cannot keep records uncommitted for long.
+constexpr size_t MaxQueued = 200000;
+// The run wakes a writer that has a transaction open only when this many changes wait: one
+// wake-up per change would cost the run more than the change itself.
+constexpr size_t WakeQueued = 5000;
+
+} // namespace
+
+TResultWriter::TResultWriter(const QString &path, std::optional<TSqliteDb> db, const std::vector<TDataColumn> &columns,
+                             qint64 savedRows)
+    : FPath(path), FDb(std::move(db)), FColumns(columns), FRowCount(savedRows), FSavedRows(savedRows)
+{
+    if (FDb)
+        FRows.emplace(*FDb, FColumns);
+    FThread = std::thread([this] { Run(); });
+}
+
+TResultWriter::~TResultWriter()
+{
+    {
+        std::lock_guard lock(FLock);
+        FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+}
+
+void TResultWriter::Push(TResultChange change)
+{
+    std::unique_lock lock(FLock);
+    FDone.wait(lock, [this] { return FQueue.size() < MaxQueued || FStop; });
+    change.Arrived = std::chrono::steady_clock::now();
+    FQueue.push_back(std::move(change));
+    if (FIdle || FQueue.size() == WakeQueued)
+        FChanged.notify_one();
+}
+
+bool TResultWriter::Flush()
+{
+    std::unique_lock lock(FLock);
+    TResultChange flush;
+    flush.Kind = TResultChange::Flush;
+    flush.Ticket = FNextTicket++;
+    flush.Arrived = std::chrono::steady_clock::now();
+    const quint64 ticket = flush.Ticket;
+    FQueue.push_back(std::move(flush));
+    FFlushWaiting = true;
+    FChanged.notify_one();
+    FDone.wait(lock, [this, ticket] { return FDoneTicket >= ticket; });
+    return !FFailed;
+}
+
+QString TResultWriter::TakeError()
+{
+    std::lock_guard lock(FLock);
+    return std::exchange(FError, QString());
+}
+
+void TResultWriter::Run()
+{
+    std::unique_lock lock(FLock);
+    for (;;) {
+        // With a transaction open the writer sleeps until its commit is due, unless many
+        // changes, a flush or the stop request wake it sooner.
+        const auto due = [this] { return FQueue.size() >= WakeQueued || FFlushWaiting || FStop; };
+        const auto ready = [this] { return !FQueue.empty() || FStop; };
+        FIdle = !FInTransaction;
+        if (FInTransaction)
+            FChanged.wait_until(lock, FFirstPending + CommitDelay, due);
+        else
+            FChanged.wait(lock, ready);
+        FIdle = false;
+        FFlushWaiting = false;
+        std::deque<TResultChange> batch;
+        batch.swap(FQueue);
+        const bool stop = FStop;
+        FDone.notify_all();
+        lock.unlock();
+
+        quint64 flushed = 0;
+        for (TResultChange &change : batch) {
+            if (change.Kind == TResultChange::Flush) {
+                if (FInTransaction)
+                    Commit();
+                flushed = change.Ticket;
+                continue;
+            }
+            Apply(change);
+            if (FInTransaction && std::chrono::steady_clock::now() >= FFirstPending + CommitDelay)
+                Commit();
+        }
+        if (FInTransaction && (stop || std::chrono::steady_clock::now() >= FFirstPending + CommitDelay))
+            Commit();
+
+        lock.lock();
+        if (flushed > 0) {
+            FDoneTicket = flushed;
+            FDone.notify_all();
+        }
+        if (stop && FQueue.empty() && !FInTransaction)
+            return;
+    }
+}
+
+void TResultWriter::Apply(TResultChange &change)
+{
+    if (FFailed && change.Kind != TResultChange::Reset)
+        return;   // the owner writes the whole table again after a failure
+    try {
+        switch (change.Kind) {
+        case TResultChange::Insert:
+            Begin(change.Arrived);
+            FRows->Insert(change.Id, change.Row);
+            ++FRowCount;
+            break;
+        case TResultChange::Update:
+            Begin(change.Arrived);
+            FRows->Update(change.Id, change.Row);
+            break;
+        case TResultChange::Delete:
+            Begin(change.Arrived);
+            FRows->Delete(change.Id);
+            --FRowCount;
+            break;
+        case TResultChange::Attributes:
+            Begin(change.Arrived);
+            WriteColumnAttributes(*FDb, change.Columns);
+            FColumns = change.Columns;
+            break;
+        case TResultChange::Reset:
+            ApplyReset(change);
+            break;
+        case TResultChange::Flush:
+            break;
+        }
+    } catch (const TStoreError &error) {
+        Fail(error.Message());
+    }
+}
+
+void TResultWriter::ApplyReset(TResultChange &change)
+{
+    if (change.NewFile || !FDb || FFailed) {
+        WriteNewFile(change);
+        return;
+    }
+    Begin(change.Arrived);
+    FRows.reset();
+    CreateResultSchema(*FDb, change.Columns);
+    FColumns = change.Columns;
+    FRows.emplace(*FDb, FColumns);
+    for (size_t i = 0; i < change.Rows.size(); ++i)
+        FRows->Insert(change.Ids[i], change.Rows[i]);
+    FRowCount = qint64(change.Rows.size());
+}
+
+// The whole table into a new file beside data.dat, renamed over it once complete: how the
+// file is first made, how the earlier saved form is replaced and how a failed file is mended.
+void TResultWriter::WriteNewFile(TResultChange &change)
+{
+    if (FInTransaction) {
+        FInTransaction = false;
+        try {
+            FDb->Exec("ROLLBACK");
+        } catch (const TSqliteError &) {
+            // The connection is closed next; what it held is written again below.
+        }
+    }
+    FRows.reset();
+    FDb.reset();
+    const QString fresh = FPath + u".new"_s;
+    QFile::remove(fresh);
+    QFile::remove(fresh + u"-journal"_s);
+    {
+        TSqliteDb db(fresh, false);
+        db.Exec("BEGIN");
+        CreateResultSchema(db, change.Columns);
+        TResultRowWriter rows(db, change.Columns);
+        for (size_t i = 0; i < change.Rows.size(); ++i)
+            rows.Insert(change.Ids[i], change.Rows[i]);
+        db.Exec("COMMIT");
+    }
+    // A log left by the old file must not be replayed into the new one.
+    QFile::remove(FPath + u"-wal"_s);
+    QFile::remove(FPath + u"-shm"_s);
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(fresh.toStdU16String()), std::filesystem::path(FPath.toStdU16String()),
+                            error);
+    if (error)
+        throw TSqliteError(0, u"%1: %2"_s.arg(FPath, QString::fromStdString(error.message())));
+    FDb.emplace(FPath, false);
+    PrepareForWriting(*FDb);
+    FColumns = change.Columns;
+    FRows.emplace(*FDb, FColumns);
+    FRowCount = qint64(change.Rows.size());
+    FSavedRows = FRowCount;
+    FFailed = false;
+}
+
+void TResultWriter::Begin(std::chrono::steady_clock::time_point arrived)
+{
+    if (FInTransaction)
+        return;
+    if (!FDb)
+        throw TResultFileError(FPath + u": 文件尚未建立"_s);
+    FDb->Exec("BEGIN");
+    FInTransaction = true;
+    FFirstPending = arrived;
+}
+
+void TResultWriter::Commit()
+{
+    try {
+        FDb->Exec("COMMIT");
+        FInTransaction = false;
+        FSavedRows = FRowCount;
+    } catch (const TSqliteError &error) {
+        Fail(error.Message());
+    }
+}
+
+void TResultWriter::Fail(const QString &message)
+{
+    if (FInTransaction && FDb) {
+        try {
+            FDb->Exec("ROLLBACK");
+        } catch (const TSqliteError &) {
+            // Nothing more to undo: SQLite rolls back by itself when a commit fails.
+        }
+    }
+    FInTransaction = false;
+    FRowCount = FSavedRows;
+    FFailed = true;
+    std::lock_guard lock(FLock);
+    FError = message;
+}

@@ -1,0 +1,152 @@
+// garner-tool results: a rule's saved results without a window: how many rows and which
+// columns, or an export through the same writers as the run window's "导出".
+
+#include "CommaList.h"
+#include "DataTable.h"
+#include "ResultExport.h"
+#include "ResultFile.h"
+#include "ResultLoad.h"
+#include "ResultStore.h"
+#include "SafeFile.h"
+#include "StoreError.h"
+#include "ToolCommand.h"
+
+#include <QDir>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Usage = u"usage: garner-tool [--home DIR] results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] "
+                      "[--columns \"title,title,...\"]]"_s;
+
+struct TResultsLine
+{
+    QString RuleId;
+    QString ExportFile;
+    QString Format;
+    std::optional<QString> Columns;
+};
+
+std::optional<TResultsLine> Parse(const QStringList &args)
+{
+    TResultsLine line;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == u"--home"_s && hasValue)
+            qputenv("GARNER_HOME", args[++i].toLocal8Bit());
+        else if (arg == u"--export"_s && hasValue)
+            line.ExportFile = args[++i];
+        else if (arg == u"--format"_s && hasValue)
+            line.Format = args[++i];
+        else if (arg == u"--columns"_s && hasValue)
+            line.Columns = args[++i];
+        else if (!arg.startsWith(u"--"_s) && line.RuleId.isEmpty())
+            line.RuleId = arg;
+        else
+            return std::nullopt;
+    }
+    if (line.RuleId.isEmpty() || (line.ExportFile.isEmpty() && (!line.Format.isEmpty() || line.Columns)))
+        return std::nullopt;
+    return line;
+}
+
+void PrintSummary(const TDataTable &table)
+{
+    ToolOut(u"rows: %1"_s.arg(table.RecordCount()));
+    for (int c = 0; c < table.ColumnCount(); ++c) {
+        const TDataColumn &column = table.ColumnAt(c);
+        ToolOut(u"%1\t%2\t%3%4"_s.arg(column.Name, column.Title, ColumnTypeName(column.Type),
+                                      column.Visible ? QString() : u"\thidden"_s));
+    }
+}
+
+// Columns named by their grid titles (or names), in the order given.
+std::optional<std::vector<TExportColumn>> ChosenColumns(const TDataTable &table, const QString &list)
+{
+    const std::vector<TExportColumn> all = [&table] {
+        std::vector<TExportColumn> columns;
+        for (int c = 0; c < table.ColumnCount(); ++c) {
+            const TDataColumn &column = table.ColumnAt(c);
+            columns.push_back(TExportColumn{c, column.Title.isEmpty() ? column.Name : column.Title, column.Width, false});
+        }
+        return columns;
+    }();
+    std::vector<TExportColumn> chosen;
+    for (const QString &wanted : ReadCommaList(list)) {
+        const QString name = wanted.trimmed();
+        const auto found = std::find_if(all.begin(), all.end(), [&](const TExportColumn &column) {
+            return column.Title == name || table.ColumnAt(column.Column).Name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+        if (found == all.end()) {
+            ToolErr(u"garner-tool results: no column titled '%1'"_s.arg(name));
+            return std::nullopt;
+        }
+        chosen.push_back(*found);
+    }
+    return chosen;
+}
+
+int Export(const TDataTable &table, const TResultsLine &line)
+{
+    TExportOptions options;
+    const std::optional<TExportFormat> format =
+        line.Format.isEmpty() ? FormatOfFileName(line.ExportFile) : FormatOfName(line.Format);
+    if (!format) {
+        ToolErr(u"garner-tool results: say --format xlsx|csv|txt|jsonl|sqlite for '%1'"_s.arg(line.ExportFile));
+        return 2;
+    }
+    options.Format = *format;
+    if (line.Columns) {
+        const std::optional<std::vector<TExportColumn>> chosen = ChosenColumns(table, *line.Columns);
+        if (!chosen)
+            return 2;
+        options.Columns = *chosen;
+    } else {
+        options.Columns = VisibleExportColumns(table);
+    }
+    try {
+        const TExportReport report = ExportResults(table, options, line.ExportFile);
+        for (const QString &note : report.Notes)
+            ToolErr(note);
+        ToolOut(u"exported %1 rows to %2"_s.arg(report.Rows).arg(line.ExportFile));
+        return 0;
+    } catch (const TExportError &error) {
+        ToolErr(u"garner-tool results: "_s + error.Message());
+        return 1;
+    }
+}
+
+} // namespace
+
+int ResultsCommand(const QStringList &args)
+{
+    const std::optional<TResultsLine> line = Parse(args);
+    if (!line || args.contains(u"--help"_s)) {
+        ToolErr(Usage);
+        return line || args.contains(u"--help"_s) ? 0 : 2;
+    }
+    const QString path = QDir(ResultFolder(line->RuleId)).filePath(u"data.dat"_s);
+    if (ProbeResultFile(path) == TResultFileKind::Missing) {
+        ToolErr(u"garner-tool results: rule %1 has no saved results (%2)"_s.arg(line->RuleId, path));
+        return 1;
+    }
+    TDataTable table;
+    try {
+        // Read only: a run window may be writing the file, and its log stays its own.
+        LoadResults(path, table, true);
+    } catch (const TStoreError &error) {
+        ToolErr(u"garner-tool results: %1: %2"_s.arg(path, error.Message()));
+        return 1;
+    } catch (const TFileError &error) {
+        ToolErr(u"garner-tool results: %1: %2"_s.arg(error.Path(), error.Reason()));
+        return 1;
+    }
+    if (line->ExportFile.isEmpty()) {
+        PrintSummary(table);
+        return 0;
+    }
+    return Export(table, *line);
+}
