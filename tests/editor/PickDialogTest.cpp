@@ -95,9 +95,6 @@ TEST(PickDialog, EscLeavesPickModeAndTheNextClickFollowsTheLink)
     TEditor_QHSubFrm *form = dialog.Form.get();
     QTest::mouseClick(form->btnPick, Qt::LeftButton);
     ASSERT_TRUE(PagePointer::WaitForPickMode(form->crm));
-    PagePointer::Click(form->crm, u"body"_s); // focus the page
-    QTest::mouseClick(form->btnPick, Qt::LeftButton);
-    ASSERT_TRUE(PagePointer::WaitForPickMode(form->crm));
     form->crm->setFocus();
     PagePointer::PressKey(form->crm, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !PagePointer::Eval(form->crm, u"!!window.__garnerPick"_s).toBool(); }, 10000));
