@@ -5,6 +5,9 @@
 #include "TalPubFuncUnit.h"
 #include "TextCodec.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -95,4 +98,25 @@ QString GetInfoFilePath()
     // There is no drive D: here; the program folder is the one place Garner writes to.
     return ProgramFile(u"a.htm"_s);
 #endif
+}
+
+TPickReport ParsePickReport(const QString &message)
+{
+    TPickReport report;
+    const QString marker = QString::fromUtf16(PickElementMarker);
+    if (!message.startsWith(marker))
+        return report;
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(message.mid(marker.size()).toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !json.isObject())
+        return report;
+    const QJsonValue offset = json.object().value(u"offset");
+    const QJsonValue tag = json.object().value(u"tag");
+    if (!offset.isDouble() || !tag.isString() || offset.toDouble() < 0
+        || offset.toDouble() != double(qint64(offset.toDouble())))
+        return report;
+    report.Offset = qsizetype(offset.toDouble());
+    report.Tag = tag.toString();
+    report.Valid = true;
+    return report;
 }

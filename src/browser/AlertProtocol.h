@@ -47,3 +47,16 @@ QString GetInfoFilePath();
 inline constexpr qsizetype GetInfoMaxBytes = 10 * 1024 * 1024;
 // The bytes of GetInfoPage(message) in the ANSI code page; nothing when they pass the cap.
 std::optional<QByteArray> GetInfoFileBytes(const QString &message);
+
+// The report of pick mode (PickModeScript): "{PickElement}" + JSON {"offset": n, "tag": t}.
+// A page can raise the marker itself, so the report is read strictly.
+inline constexpr char16_t PickElementMarker[] = u"{PickElement}";
+inline constexpr char16_t PickCancelMarker[] = u"{PickCancel}";
+struct TPickReport
+{
+    bool Valid = false;
+    qsizetype Offset = -1;   // where the element's start tag begins in the document element's markup
+    QString Tag;
+};
+// Valid only for a message that begins with the marker followed by the whole JSON object.
+TPickReport ParsePickReport(const QString &message);

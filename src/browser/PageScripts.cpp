@@ -319,3 +319,68 @@ QString FrameReporterScript(const QString &token)
   window.addEventListener("load", function () { report("end"); });
 })();)js"_s.replace(u"$QToken$"_s, QuoteJs(token));
 }
+
+namespace {
+
+// The one page-wide handle of pick mode, so that a new start or a stop finds the running one.
+constexpr QStringView PickHandle = u"__garnerPick";
+
+} // namespace
+
+QString PickModeScript()
+{
+    return uR"js((function () {
+  if (window.$Handle$) window.$Handle$.stop();
+  var box = document.createElement("div");
+  box.style.cssText = "position:fixed;pointer-events:none;z-index:2147483647;display:none;" +
+    "border:2px solid #e4393c;background:rgba(228,57,60,0.12);box-sizing:border-box;";
+  var events = ["click", "mousedown", "mouseup", "dblclick", "auxclick", "pointerdown", "pointerup"];
+  function swallow(e) { e.preventDefault(); e.stopPropagation(); e.stopImmediatePropagation(); }
+  function over(e) {
+    var r = e.target.getBoundingClientRect();
+    box.style.left = r.left + "px"; box.style.top = r.top + "px";
+    box.style.width = r.width + "px"; box.style.height = r.height + "px";
+    box.style.display = "block";
+  }
+  // Where the element's start tag lies in the page's markup: marked for a moment with an
+  // attribute of its own, found in the document's markup, and unmarked.
+  function offsetOf(el) {
+    var mark = "data-garner-pick-" + Math.random().toString(36).slice(2);
+    el.setAttribute(mark, "");
+    var page = document.documentElement.outerHTML;
+    var own = el.outerHTML;
+    el.removeAttribute(mark);
+    return page.indexOf(" " + mark) - own.indexOf(" " + mark);
+  }
+  function stop() {
+    document.removeEventListener("mouseover", over, true);
+    document.removeEventListener("keydown", key, true);
+    events.forEach(function (name) { document.removeEventListener(name, pick, true); });
+    if (box.parentNode) box.parentNode.removeChild(box);
+    window.$Handle$ = null;
+  }
+  function pick(e) {
+    swallow(e);
+    if (e.type !== "click") return;
+    var el = e.target;
+    stop();
+    alert("{PickElement}" + JSON.stringify({ offset: offsetOf(el), tag: el.tagName.toLowerCase() }));
+  }
+  function key(e) {
+    if (e.key !== "Escape") return;
+    swallow(e);
+    stop();
+    alert("{PickCancel}");
+  }
+  document.addEventListener("mouseover", over, true);
+  document.addEventListener("keydown", key, true);
+  events.forEach(function (name) { document.addEventListener(name, pick, true); });
+  document.documentElement.appendChild(box);
+  window.$Handle$ = { stop: stop };
+})();)js"_s.replace(u"$Handle$"_s, PickHandle.toString());
+}
+
+QString StopPickScript()
+{
+    return u"if (window.$Handle$) window.$Handle$.stop();"_s.replace(u"$Handle$"_s, PickHandle.toString());
+}

@@ -58,3 +58,12 @@ bool IsScriptIdentifier(QStringView name);
 // and markup as console messages token + JSON {kind, frame, url[, html]}. This is how
 // sub-frame events and sources reach Garner.
 QString FrameReporterScript(const QString &token);
+
+// Pick mode: outlines the element under the mouse; a click (which the page never sees, so a
+// link is not followed) leaves the mode and raises "{PickElement}" + JSON {"offset", "tag"},
+// offset being where the element's start tag begins in the document element's markup;
+// Esc leaves it and raises "{PickCancel}". Running it again restarts the mode.
+QString PickModeScript();
+
+// Leaves pick mode without a report; harmless when the page is not in it.
+QString StopPickScript();

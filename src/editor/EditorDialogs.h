@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -7,6 +8,10 @@ class QWidget;
 
 // What the rule editor hands to the cut dialog.
 enum class TCutMode { Cut = 1, Expression = 2, Code = 3 };
+
+// What the cut dialog does by itself once its page is up: nothing, pick mode for a content
+// field ("点选"), pick mode for the next-page link ("点选下一页"), or detecting the list.
+enum class TPickStart { None, Field, NextPage, Detect };
 
 struct TCutRequest
 {
@@ -16,6 +21,28 @@ struct TCutRequest
     bool SearchPosting = false;
     QString Url;            // the test address, or the start address when that is blank
     QString Keyword, KeyBs, KeyButton; // empty unless the rule searches a keyword
+    // The rule around the field, for the preview of its records: the first-record marker,
+    // the content-field list (its command text) and the data row being edited (0: none).
+    QString Marker;
+    QString Fields;
+    int FieldRow = 0;
+    TPickStart Pick = TPickStart::None;
+};
+
+// A field that "自动识别" proposes: its name and its cut specification.
+struct TProposedField
+{
+    QString Name;
+    QString Value;
+};
+
+// What the cut dialog gives back on OK.
+struct TCutAnswer
+{
+    QString Result;                 // the dialog's result for the cell or the edit
+    QString Marker;                 // the first-record marker when the dialog set one; else empty
+    QList<TProposedField> Fields;   // fields "自动识别" found, to add to the rule
+    QString NextPage;               // the next-page identifier "自动识别" found; else empty
 };
 
 // The editor's helper dialogs, reached through one set of hooks so that the editor does
@@ -23,7 +50,7 @@ struct TCutRequest
 // OK with its result written into the reference arguments; an empty hook opens nothing.
 struct TEditorDialogs
 {
-    std::function<bool(QWidget *owner, const TCutRequest &request, QString &result)> CutSpec;
+    std::function<bool(QWidget *owner, const TCutRequest &request, TCutAnswer &answer)> CutSpec;
     std::function<bool(QWidget *owner, QString &ruleId, QString &ruleName)> PickRule;
     std::function<bool(QWidget *owner, QString &expression)> FuncCatalogue;
 };

@@ -235,6 +235,7 @@ void TEditorFrm::BuildPage2(QWidget *page)
     btnDelete->setText(u"删除"_s);
     toolBar->addWidget(btnAdd);
     toolBar->addWidget(btnDelete);
+    BuildPickButtons(toolBar, nullptr);
     layout->addWidget(toolBar);
 
     sgMemo = Named(new TContentGrid(page), u"sgMemo"_s);
@@ -251,6 +252,7 @@ void TEditorFrm::BuildPage3(QWidget *page)
     lblPageBS = Label(u"翻页按钮标识"_s, pnlPage, u"lblPageBS"_s);
     edtPageBS = Named(new TButtonEdit(pnlPage), u"edtPageBS"_s);
     paging->addRow(lblPageBS, edtPageBS);
+    BuildPickButtons(nullptr, paging);
     lblPageType = Label(u"按钮执行方式"_s, pnlPage, u"lblPageType"_s);
     cbbPageType = Named(new QComboBox(pnlPage), u"cbbPageType"_s);
     cbbPageType->setEditable(true);
@@ -428,9 +430,9 @@ void TEditorFrm::ButtonEditClick(TButtonEdit *edit, bool searchPosting)
 {
     if (!FDialogs.CutSpec)
         return;
-    QString result = edit->text();
-    if (FDialogs.CutSpec(this, CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting), result))
-        edit->setText(result);
+    TCutAnswer answer;
+    if (FDialogs.CutSpec(this, CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting), answer))
+        edit->setText(answer.Result);
 }
 
 void TEditorFrm::CellEllipsisClick(int row, const QString &column)
@@ -447,9 +449,7 @@ void TEditorFrm::CellEllipsisClick(int row, const QString &column)
             mode = TCutMode::Code;
         else
             return;
-        QString result = text;
-        if (FDialogs.CutSpec && FDialogs.CutSpec(this, CutRequest(mode, text, sgMemo->Cell(u"NAME"_s, row) % u"--", true), result))
-            sgMemo->SetCell(u"VALUE"_s, row, result);
+        OpenCutForRow(row, mode, TPickStart::None);
     } else if (column == u"GLVALUE"_s) {
         QString id = sgMemo->Cell(u"GLVALUE_ID"_s, row);
         QString name = text;

@@ -8,10 +8,12 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 class TButtonEdit;
 class TContentGrid;
@@ -75,12 +77,15 @@ public:
     QLineEdit *edtWaitTime;
     QToolButton *btnAdd;
     QToolButton *btnDelete;
+    QToolButton *btnPick;    // "点选": a content field picked in the test page
+    QToolButton *btnDetect;  // "自动识别": the page's list as a whole rule
     TContentGrid *sgMemo;
     // Page 3: paging.
     QCheckBox *chkNeedPage;
     QFrame *pnlPage;
     QLabel *lblPageBS;
     TButtonEdit *edtPageBS;
+    QToolButton *btnPickNext; // "点选下一页"
     QLabel *lblPageType;
     QComboBox *cbbPageType;
     // Bottom.
@@ -96,6 +101,9 @@ public:
     void btnAddClick();
     void btnDeleteClick();
     void btnSaveClick();
+    void btnPickClick();
+    void btnDetectClick();
+    void btnPickNextClick();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -117,6 +125,10 @@ private:
     void ButtonEditClick(TButtonEdit *edit, bool searchPosting);
     void CellEllipsisClick(int row, const QString &column);
     TCutRequest CutRequest(TCutMode mode, const QString &text, const QString &captionPrefix, bool searchPosting) const;
+    // Point and click (EditorPick.cpp).
+    void BuildPickButtons(QToolBar *contentBar, QFormLayout *paging);
+    void OpenCutForRow(int row, TCutMode mode, TPickStart pick);
+    void ApplyCutAnswer(const TCutAnswer &answer);
 
     std::unique_ptr<TRuleStore> FStore;
     TEditorDialogs FDialogs;

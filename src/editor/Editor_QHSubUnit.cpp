@@ -1,10 +1,13 @@
 #include "Editor_QHSubUnit.h"
 
+#include "PageTree.h"
+#include "PickProposal.h"
 #include "PlainMemo.h"
 #include "PubStringUnit.h"
 #include "TalPubFuncUnit.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabBar>
@@ -56,6 +59,16 @@ TEditor_QHSubFrm::TEditor_QHSubFrm(QWidget *parent)
     btnCode->setAutoRaise(true);
     FCodeAction = RzToolbar1->addWidget(btnCode);
     FCodeAction->setVisible(false); // the dialog starts in cut mode
+    btnPick = new QToolButton(RzToolbar1);
+    btnPick->setObjectName(u"btnPick"_s);
+    btnPick->setText(u"点选"_s);
+    btnPick->setAutoRaise(true);
+    FPickAction = RzToolbar1->addWidget(btnPick);
+    btnDetect = new QToolButton(RzToolbar1);
+    btnDetect->setObjectName(u"btnDetect"_s);
+    btnDetect->setText(u"自动识别"_s);
+    btnDetect->setAutoRaise(true);
+    FDetectAction = RzToolbar1->addWidget(btnDetect);
 
     // The mode alone decides the page: the tabs stay hidden.
     auto *panelLayout = new QVBoxLayout(Panel1);
@@ -76,7 +89,7 @@ TEditor_QHSubFrm::TEditor_QHSubFrm(QWidget *parent)
     for (QWidget *widget : {static_cast<QWidget *>(lblStart), static_cast<QWidget *>(edtStart),
                             static_cast<QWidget *>(lblEnd), static_cast<QWidget *>(edtEnd)})
         cutLayout->addWidget(widget);
-    cutLayout->addStretch(1);
+    BuildPickControls(cutPage);
 
     auto *elementPage = new QWidget(PageControl1);
     elementPage->setObjectName(u"TabSheet2"_s);
@@ -96,11 +109,13 @@ TEditor_QHSubFrm::TEditor_QHSubFrm(QWidget *parent)
     PageControl1->addTab(otherPage, QString());
 
     Panel1->setMinimumHeight(120);
-    Splitter1->setSizes({150, 10000});
+    Splitter1->setSizes({330, 10000});
 
     connect(btnStart, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnStartClick);
     connect(btnClear, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnClearClick);
     connect(btnCode, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnCodeClick);
+    connect(btnPick, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnPickClick);
+    connect(btnDetect, &QToolButton::clicked, this, &TEditor_QHSubFrm::btnDetectClick);
 }
 
 TEditor_QHSubFrm::~TEditor_QHSubFrm()
@@ -152,12 +167,15 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
         setWindowTitle(FL->GetConst(u"Element"_s, true));
         edtOneElement->setPlainText(S);
         FCodeAction->setVisible(true);
+        FDetectAction->setVisible(false);
         break;
     case QHCode:
         PageControl1->setCurrentIndex(PageOneElement);
         setWindowTitle(FL->GetConst(u"Code"_s, true));
         edtOneElement->setPlainText(DelphiTrim(S).isEmpty() ? CodeFrameText() : S);
         FCodeAction->setVisible(true);
+        FPickAction->setVisible(false);
+        FDetectAction->setVisible(false);
         break;
     default:
         break;
@@ -166,6 +184,15 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
 
 void TEditor_QHSubFrm::btnStartClick()
 {
+    const QString marker = DelphiTrim(edtMarker->text());
+    RetMarker = marker == FRuleMarker ? QString() : marker;
+    // After "自动识别" the rule's fields come from the list; the boxes may stay empty.
+    if (FCallType == QHCut && !RetFields.isEmpty() && DelphiTrim(MemoText(edtStart)).isEmpty()
+        && DelphiTrim(MemoText(edtEnd)).isEmpty()) {
+        RetResult.clear();
+        accept();
+        return;
+    }
     TCutOkInput input;
     input.Front = MemoText(edtStart);
     input.Back = MemoText(edtEnd);

@@ -1,10 +1,22 @@
 #pragma once
 
 #include "EditorDialogText.h"
+#include "EditorDialogs.h"
 #include "Editor_SubBaseUnit.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
+
 class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QTableWidget;
+class QTimer;
+class TPageTree;
+class TPickProposer;
+struct TRecordPreview;
 class QPlainTextEdit;
 class QTabWidget;
 class QToolButton;
@@ -30,10 +42,32 @@ public:
     int FCallType = QHCut;
     QString RetResult;
 
+    // --- Point and click ---
+    // The rule around the edited field (its marker, its content-field list and the row
+    // being edited), which the marker box and the preview start from.
+    void SetRuleContext(const QString &Marker, const QString &Fields, int FieldRow);
+    // What to do on its own each time the page has loaded: pick mode for a field or for
+    // the next-page link, or detecting the list.
+    void SetPickStart(TPickStart Start);
+    // What OK gives back besides RetResult.
+    QString RetMarker;
+    QList<TProposedField> RetFields;
+    QString RetNextPage;
+
+    QToolButton *btnPick;     // "点选"
+    QToolButton *btnDetect;   // "自动识别"
+    QLabel *lblMarker;
+    QLineEdit *edtMarker;
+    QComboBox *cbbValueKind;  // the value a picked link or image gives: text, address, image address
+    QLabel *lblPreview;
+    QTableWidget *tblPreview;
+
     // btnStart of the automation form is this dialog's "确定".
     QToolButton *btnClear;
     QToolButton *btnCode;
     QAction *FCodeAction; // the tool bar's handle on btnCode, which shows and hides it
+    QAction *FPickAction;
+    QAction *FDetectAction;
     QTabWidget *PageControl1;
     QLabel *lblStart;
     QLabel *lblEnd;
@@ -46,4 +80,42 @@ public:
     void btnStartClick();
     void btnClearClick();
     void btnCodeClick();
+    void btnPickClick();
+    void btnDetectClick();
+
+    void Jsdialog(TBrowserControl *browser, const QUrl &originUrl, TJsDialogType dialogType,
+                  const QString &messageText, const QString &defaultPromptText, bool &suppressMessage,
+                  bool &Cancel, bool &CancelDefaultEvent) override;
+    void LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32 httpStatusCode) override;
+
+private:
+    void BuildPickControls(QWidget *cutPage);
+    // Reads the page's current source, then runs then on it.
+    void WithSource(std::function<void()> then);
+    void SetSource(const QString &source);
+    void Picked(const QString &message);
+    void ProposeField();
+    void ProposeNextPage(int node);
+    void ShowDetected();
+    void ShowStatus(const QString &text);
+    // The preview (Editor_QHSubPreview.cpp).
+    void BuildPreview();
+    void SchedulePreview();
+    QString PreviewFields() const;
+    void RefreshPreview();
+    void ShowPreview(const TRecordPreview &preview);
+
+    TPickStart FPickStart = TPickStart::None;
+    TPickStart FPicking = TPickStart::None;  // what the page's pick mode is for
+    QString FRuleMarker;
+    QString FFields;
+    int FFieldRow = 0;
+    QString FSource;
+    std::unique_ptr<TPageTree> FTree;
+    std::unique_ptr<TPickProposer> FProposer;
+    int FPickedNode = -1;
+    bool FMarkerProposed = false;  // the marker box holds a proposal, not the rule's own marker
+    QTimer *FPreviewTimer = nullptr;
+    // The newest preview asked for; a preview computed for an older one is dropped.
+    std::shared_ptr<std::atomic<int>> FPreviewLatest = std::make_shared<std::atomic<int>>(0);
 };

@@ -36,16 +36,21 @@ int CallTypeOf(TCutMode mode)
     return QHExpression;
 }
 
-bool OpenCutSpecification(const TCutRequest &request, QString &result)
+bool OpenCutSpecification(const TCutRequest &request, TCutAnswer &answer)
 {
     auto form = CreateForm<TEditor_QHSubFrm>();
+    form->SetRuleContext(request.Marker, request.Fields, request.FieldRow);
+    form->SetPickStart(request.Pick);
     form->SetParam2(CallTypeOf(request.Mode), request.Text, request.Url, request.Keyword, request.KeyBs,
                     request.KeyButton, request.SearchPosting);
     if (!request.CaptionPrefix.isEmpty())
         form->setWindowTitle(request.CaptionPrefix + form->windowTitle());
     if (form->exec() != QDialog::Accepted)
         return false;
-    result = form->RetResult;
+    answer.Result = form->RetResult;
+    answer.Marker = form->RetMarker;
+    answer.Fields = form->RetFields;
+    answer.NextPage = form->RetNextPage;
     return true;
 }
 
@@ -53,8 +58,8 @@ bool OpenCutSpecification(const TCutRequest &request, QString &result)
 
 void InstallEditorDialogs(TEditorDialogs &dialogs)
 {
-    dialogs.CutSpec = [](QWidget *, const TCutRequest &request, QString &result) {
-        return ShowingErrors([&] { return OpenCutSpecification(request, result); });
+    dialogs.CutSpec = [](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
+        return ShowingErrors([&] { return OpenCutSpecification(request, answer); });
     };
     dialogs.PickRule = [](QWidget *, QString &ruleId, QString &ruleName) {
         return ShowingErrors([&] { return TSelectDialogFrm::SelectRW(ruleId, ruleName); });

@@ -2,7 +2,11 @@
 
 #include "CommaList.h"
 #include "DemoRules.h"
+#include "EditorDialogText.h"
+#include "ListDetect.h"
+#include "PageTree.h"
 #include "ProgramFolder.h"
+#include "RenderedSource.h"
 #include "RuleCheck.h"
 #include "RuleFile.h"
 #include "RuleJson.h"
@@ -11,10 +15,15 @@
 #include "SafeFile.h"
 #include "StoreError.h"
 #include "TalPubFuncUnit.h"
+#include "TextCodec.h"
 
 #include <QDir>
+#include <QApplication>
 #include <QFile>
 #include <QIODevice>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -42,6 +51,7 @@ struct TCommandLine
     QString Output;
     bool ShowPassword = false;
     bool WithPassword = false;
+    bool Put = false;
 };
 
 TCommandLine Parse(const QStringList &arguments)
@@ -65,6 +75,8 @@ TCommandLine Parse(const QStringList &arguments)
             line.ShowPassword = true;
         else if (arg == u"--with-password"_s)
             line.WithPassword = true;
+        else if (arg == u"--put"_s)
+            line.Put = true;
         else if (arg.startsWith(u"--"_s))
             Fail(u"unknown option %1"_s.arg(arg), 2);
         else if (line.Command.isEmpty())
@@ -161,15 +173,9 @@ void Show(const TCommandLine &line, QTextStream &out)
     out << RuleJson::ToJson(store.Find(id) >= 0 ? store.Table().V(u"ID"_s) : id, *rule, line.ShowPassword);
 }
 
-void Put(const TCommandLine &line, QTextStream &out, QIODevice &in)
+// Writes a rule read from JSON: over the rule of its ID, or as a new rule under --parent.
+void Store(RuleJson::TParsed parsed, const TCommandLine &line, QTextStream &out)
 {
-    NeedPositional(line, 1, u"put [--parent ID] FILE|-"_s);
-    RuleJson::TParsed parsed;
-    try {
-        parsed = RuleJson::FromJson(ReadInput(line.Positional.at(0), in));
-    } catch (const RuleJson::EJsonError &e) {
-        Fail(e.Message());
-    }
     TRuleTree tree = LoadTree();
     TRuleStore store;
     store.Load();
@@ -203,6 +209,83 @@ void Put(const TCommandLine &line, QTextStream &out, QIODevice &in)
         throw;
     }
     out << id << '\n';
+}
+
+RuleJson::TParsed ParseRule(const QByteArray &json)
+{
+    try {
+        return RuleJson::FromJson(json);
+    } catch (const RuleJson::EJsonError &e) {
+        Fail(e.Message());
+    }
+}
+
+void Put(const TCommandLine &line, QTextStream &out, QIODevice &in)
+{
+    NeedPositional(line, 1, u"put [--parent ID] FILE|-"_s);
+    Store(ParseRule(ReadInput(line.Positional.at(0), in)), line, out);
+}
+
+bool IsAddress(const QString &source)
+{
+    return source.contains(u"://"_s) || source.startsWith(u"local:"_s, Qt::CaseInsensitive);
+}
+
+// The page detect reads: a saved page as a page file is read, or a live page in the browser.
+QString DetectedPage(const QString &source)
+{
+    if (!IsAddress(source)) {
+        try {
+            return DecodeFileText(ReadWholeFile(source));
+        } catch (const TFileError &e) {
+            Fail(QString::fromUtf8(e.what()));
+        }
+    }
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        Fail(u"an address is read in the browser, which needs garner-tool's widget application"_s);
+    const TRenderedSource page = LoadRenderedSource(source);
+    if (!page.Ok)
+        Fail(page.Error);
+    return page.Source;
+}
+
+// The rule detect proposes, as the JSON that "put" reads, so that it gets every default of
+// a rule and of its content fields the same way.
+QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, const QString &title)
+{
+    QJsonArray fields;
+    for (const TDetectedField &field : list.Fields)
+        fields.append(QJsonObject{{u"NAME"_s, field.Name}, {u"VALUE"_s, JoinCutSpecification(field.Start, field.End)}});
+    QJsonObject rule{
+        {u"ANAME"_s, title},
+        {u"URL"_s, QJsonObject{{u"URL_URL"_s, address}}},
+        {u"MEMO"_s, fields},
+        {u"MEMO2"_s, QJsonObject{{u"MEMO_SOURCE"_s, u"1-网页"_s}, {u"MEMO_FIRSTRECBS"_s, list.Marker},
+                                 {u"MEMO_WAINTTIME"_s, u"2"_s}}},
+        {u"PAGE"_s, QJsonObject{{u"PAGE_NEEDGOPAGE"_s, list.NextPage.isEmpty() ? u"0"_s : u"1"_s},
+                                {u"PAGE_GOPAGEBS"_s, list.NextPage},
+                                {u"PAGE_TYPE"_s, u"1-通过点击按钮"_s}}},
+    };
+    return QJsonDocument(rule).toJson();
+}
+
+void Detect(const TCommandLine &line, QTextStream &out)
+{
+    NeedPositional(line, 1, u"detect PAGE_FILE|URL [--put --parent ID]"_s);
+    const QString source = line.Positional.at(0);
+    const TPageTree page(DetectedPage(source));
+    const TDetectedList list = DetectList(page);
+    if (!list.Found)
+        Fail(list.Problem);
+    QString title;
+    for (int i = 0; i < page.Count() && title.isEmpty(); ++i)
+        if (page.Node(i).Tag == u"title")
+            title = page.Text(i);
+    RuleJson::TParsed parsed = ParseRule(DetectedRuleJson(list, IsAddress(source) ? source : QString(), title));
+    if (line.Put)
+        Store(parsed, line, out);
+    else
+        out << RuleJson::ToJson(QString(), parsed.Rule, false);
 }
 
 void MakeCategory(const TCommandLine &line, QTextStream &out)
@@ -307,6 +390,17 @@ int Check(QTextStream &out)
 
 } // namespace
 
+bool RulesToolNeedsBrowser(const QStringList &arguments)
+{
+    const qsizetype detect = arguments.indexOf(u"detect"_s);
+    if (detect < 0)
+        return false;
+    for (qsizetype i = detect + 1; i < arguments.size(); ++i)
+        if (IsAddress(arguments.at(i)))
+            return true;
+    return false;
+}
+
 QString RulesToolUsage()
 {
     return u"usage: garner-tool rules [--home DIR] COMMAND\n"
@@ -320,7 +414,9 @@ QString RulesToolUsage()
            "                                     login passwords only with --with-password\n"
            "  import FILE [--parent ID]          add a rule file's nodes with new ids\n"
            "  check                              read both files strictly, list every problem\n"
-           "  demo                               add the category 示例 with the demo rules; prints its id\n"_s;
+           "  demo                               add the category 示例 with the demo rules; prints its id\n"
+           "  detect PAGE_FILE|URL [--put --parent ID]\n"
+           "                                     a rule for the page's main list, as JSON (or stored)\n"_s;
 }
 
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in)
@@ -346,6 +442,8 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
             return Check(out);
         else if (c == u"demo"_s)
             AddDemo(line, out);
+        else if (c == u"detect"_s)
+            Detect(line, out);
         else
             Fail(c.isEmpty() ? RulesToolUsage().trimmed() : u"unknown command %1\n%2"_s.arg(c, RulesToolUsage().trimmed()), 2);
         return 0;

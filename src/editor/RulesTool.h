@@ -20,9 +20,17 @@ class QTextStream;
 //   import FILE [--parent ID]          a rule file under a node, with new ids
 //   check                              both files read strictly; every problem with its place
 //   demo                               the category "示例" with the demo rules (DemoRules.h)
+//   detect PAGE_FILE|URL [--put --parent ID]
+//                                      a rule for the page's main list, printed as "show" prints
+//                                      one, or stored as a new rule; an address is loaded in
+//                                      the browser (a widget application is needed then)
 //
 // --home DIR anywhere on the line names the program folder.
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in);
+
+// Whether the command line reads a live page (detect with an address), which needs a
+// widget application with the browser engine prepared before it.
+bool RulesToolNeedsBrowser(const QStringList &arguments);
 
 // The usage text.
 QString RulesToolUsage();

@@ -103,3 +103,43 @@ TEST(AlertProtocol, GetInfoPage)
     EXPECT_FALSE(GetInfoFileBytes(QString(GetInfoMaxBytes / 2, QChar(0x540D)))) << "two bytes each in GB18030";
     EXPECT_FALSE(GetInfoFileBytes(QString(GetInfoMaxBytes + 1, u'x')));
 }
+
+namespace {
+
+struct TPickReportCase
+{
+    const char16_t *Message;
+    bool Valid;
+    qsizetype Offset;
+    const char16_t *Tag;
+};
+
+class PickReports : public ::testing::TestWithParam<TPickReportCase>
+{
+};
+
+// Pages can raise the marker themselves: only the whole, well-formed report counts.
+TEST_P(PickReports, AreReadStrictly)
+{
+    const TPickReport report = ParsePickReport(QString::fromUtf16(GetParam().Message));
+    EXPECT_EQ(report.Valid, GetParam().Valid);
+    if (GetParam().Valid) {
+        EXPECT_EQ(report.Offset, GetParam().Offset);
+        EXPECT_EQ(report.Tag, QString::fromUtf16(GetParam().Tag));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PickReports,
+    ::testing::Values(TPickReportCase{u"{PickElement}{\"offset\":1234,\"tag\":\"a\"}", true, 1234, u"a"},
+                      TPickReportCase{u"{PickElement}{\"tag\":\"span\",\"offset\":0}", true, 0, u"span"},
+                      TPickReportCase{u"x{PickElement}{\"offset\":1,\"tag\":\"a\"}", false, 0, u""},
+                      TPickReportCase{u"{PickElement}{\"offset\":-5,\"tag\":\"a\"}", false, 0, u""},
+                      TPickReportCase{u"{PickElement}{\"offset\":1.5,\"tag\":\"a\"}", false, 0, u""},
+                      TPickReportCase{u"{PickElement}{\"offset\":\"12\",\"tag\":\"a\"}", false, 0, u""},
+                      TPickReportCase{u"{PickElement}{\"offset\":12}", false, 0, u""},
+                      TPickReportCase{u"{PickElement}{\"offset\":12,\"tag\":\"a\"} and more", false, 0, u""},
+                      TPickReportCase{u"{PickElement}[1,2]", false, 0, u""},
+                      TPickReportCase{u"{PickElement}", false, 0, u""}));
+
+} // namespace

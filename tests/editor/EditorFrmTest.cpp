@@ -377,9 +377,9 @@ TEST(EditorFrm, EllipsisButtonsAskTheirDialogs)
     auto editor = OpenEditor();
     QList<TCutRequest> requests;
     TEditorDialogs dialogs;
-    dialogs.CutSpec = [&](QWidget *, const TCutRequest &request, QString &result) {
+    dialogs.CutSpec = [&](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
         requests.append(request);
-        result = u"结果"_s;
+        answer.Result = u"结果"_s;
         return request.Mode != TCutMode::Code; // code mode answers Cancel
     };
     dialogs.PickRule = [&](QWidget *, QString &id, QString &name) {
@@ -465,9 +465,9 @@ TEST(EditorFrm, EllipsisCellEditorOpensThroughItsButton)
     QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
     QStringList asked;
     TEditorDialogs dialogs;
-    dialogs.CutSpec = [&](QWidget *, const TCutRequest &request, QString &result) {
+    dialogs.CutSpec = [&](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
         asked.append(request.Text);
-        result = u"{#start#}a{#@#}{#end#}b{#@#}"_s;
+        answer.Result = u"{#start#}a{#@#}{#end#}b{#@#}"_s;
         return true;
     };
     editor->SetDialogs(dialogs);

@@ -3,15 +3,15 @@
 #include <QStringList>
 
 // One sub-command of garner-tool: its name, a line for the overview, its full usage text,
-// whether it drives a browser (it then gets a widget application with the browser engine
-// prepared), and the function that runs it with the arguments after the name. It returns the
+// whether the command line given drives a browser (it then gets a widget application with the
+// browser engine prepared; none: never), and the function that runs it with the arguments after the name. It returns the
 // exit status (0 done, 1 the work failed, 2 the command line was wrong).
 struct TToolCommand
 {
     const char *Name;
     const char *Summary;
     QString (*Usage)();
-    bool NeedsBrowser;
+    bool (*NeedsBrowser)(const QStringList &args);
     int (*Run)(const QStringList &args);
 };
 

@@ -17,6 +17,7 @@ int RulesCommand(const QStringList &args);
 QString RulesUsage();
 int RunCommand(const QStringList &args);
 QString RunUsage();
+bool RulesNeedBrowser(const QStringList &args);
 int ExtractCommand(const QStringList &args);
 QString ExtractUsage();
 int ResultsCommand(const QStringList &args);
@@ -26,16 +27,16 @@ namespace {
 
 const TToolCommand Commands[] = {
     {"script", "script run FILE | script eval EXPR [--value V]   run a unit's Main, or test a value expression",
-     ScriptUsage, false, ScriptCommand},
-    {"rules", "rules list|show|put|mkdir|delete|export|import|check|demo ...   the rule library and rule store",
-     RulesUsage, false, RulesCommand},
+     ScriptUsage, nullptr, ScriptCommand},
+    {"rules", "rules list|show|put|mkdir|delete|export|import|check|demo|detect ...   the rule library and rule store",
+     RulesUsage, RulesNeedBrowser, RulesCommand},
     {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractUsage,
-     false, ExtractCommand},
+     nullptr, ExtractCommand},
     {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
                 "a rule's saved results, or their export",
-     ResultsUsage, false, ResultsCommand},
+     ResultsUsage, nullptr, ResultsCommand},
     {"run", "run RULE_ID... | run --category NAME [options]   collect with the rules, without a window",
-     RunUsage, true, RunCommand},
+     RunUsage, [](const QStringList &) { return true; }, RunCommand},
 };
 
 void Usage()
@@ -110,7 +111,7 @@ int main(int argc, char **argv)
     }
 
     std::unique_ptr<QCoreApplication> app;
-    if (command->NeedsBrowser) {
+    if (command->NeedsBrowser && command->NeedsBrowser(args)) {
         ChooseOffscreenWithoutDisplay();
         PrepareStartUp();
         app = std::make_unique<QApplication>(argc, argv);

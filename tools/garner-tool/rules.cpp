@@ -12,6 +12,11 @@ QString RulesUsage()
     return RulesToolUsage();
 }
 
+bool RulesNeedBrowser(const QStringList &args)
+{
+    return RulesToolNeedsBrowser(args);
+}
+
 int RulesCommand(const QStringList &args)
 {
     QTextStream out(stdout);

@@ -28,14 +28,14 @@ TEST(HostHttp, AnswersWhateverTheStatusFollowsRedirectsAndKeepsNoCookies)
     server.Handle(u"/old"_s, [&server](const THttpRequest &) {
         THttpReply reply;
         reply.Status = "302 Found";
-        reply.Headers.append({"Location", server.Url(u"/new"_s).toEncoded()});
+        reply.Headers.append(qMakePair(QByteArray("Location"), server.Url(u"/new"_s).toEncoded()));
         return reply;
     });
     server.Handle(u"/new"_s, [](const THttpRequest &) {
         THttpReply reply;
         reply.ContentType = "text/plain";
         reply.Body = "\xef\xbb\xbf  moved \xe4\xbd\xa0\xe5\xa5\xbd \r\n";
-        reply.Headers.append({"Set-Cookie", "session=1; Path=/"});
+        reply.Headers.append(qMakePair(QByteArray("Set-Cookie"), QByteArray("session=1; Path=/")));
         return reply;
     });
     EXPECT_EQ(HostHttp::GetOneURLSource(server.Url(u"/old"_s).toString()), u"moved 你好"_s);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// A page's markup as the browser has it once the page has loaded and its scripts have had a
+// moment: for tools that read a live page without a window of their own. The browser is
+// hidden and lives only for the call; the page's dialogs are answered without being shown.
+// Needs a widget application.
+struct TRenderedSource
+{
+    bool Ok = false;
+    QString Source;
+    QString Error;   // why there is no source: the load failed or took too long
+};
+
+TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs = 30000);

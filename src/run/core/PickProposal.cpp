@@ -1,0 +1,691 @@
+#include "PickProposal.h"
+
+#include <QSet>
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records examined when candidates are ranked; the winner is then checked on all of them.
+constexpr int RankingSample = 60;
+// How far back (and forward) a cut text may reach for markup that makes it unique.
+constexpr int MaxTokens = 8;
+constexpr qsizetype MaxReach = 400;
+
+bool IsSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+bool IsCellTag(const QString &tag)
+{
+    return tag == u"td" || tag == u"th" || tag == u"html" || tag == u"body" || tag == u"head"
+        || tag == u"tbody" || tag == u"thead" || tag == u"tfoot";
+}
+
+QStringView Trimmed(QStringView text)
+{
+    return text.trimmed();
+}
+
+// The common start of texts.
+qsizetype CommonPrefix(const QList<QStringView> &texts)
+{
+    if (texts.isEmpty())
+        return 0;
+    qsizetype n = texts.first().size();
+    for (const QStringView t : texts) {
+        qsizetype i = 0;
+        while (i < n && i < t.size() && t.at(i) == texts.first().at(i))
+            ++i;
+        n = i;
+    }
+    return n;
+}
+
+// A start-tag prefix cut back to whole attributes: never inside a name or a value.
+qsizetype AttributeBoundary(QStringView prefix, qsizetype wholeTagLength)
+{
+    if (prefix.size() == wholeTagLength)
+        return prefix.size();
+    qsizetype best = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < prefix.size(); ++i) {
+        const QChar c = prefix.at(i);
+        if (!quote.isNull()) {
+            if (c == quote) {
+                quote = QChar();
+                best = i + 1;
+            }
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (IsSpace(c)) {
+            best = std::max(best, i);
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QList<TRecordSpan> SplitRecords(QStringView page, QStringView marker)
+{
+    QList<TRecordSpan> records;
+    if (marker.isEmpty()) {
+        records.append({0, page.size()});
+        return records;
+    }
+    qsizetype at = page.indexOf(marker);
+    if (at < 0) {
+        records.append({0, page.size()});
+        return records;
+    }
+    while (at >= 0) {
+        const qsizetype begin = at + marker.size();
+        const qsizetype next = page.indexOf(marker, begin);
+        records.append({begin, next < 0 ? page.size() : next});
+        at = next;
+    }
+    return records;
+}
+
+TPickProposer::TPickProposer(const TPageTree &tree)
+    : FTree(tree)
+{
+    FKeys.reserve(tree.Count());
+    for (int i = 0; i < tree.Count(); ++i)
+        FKeys.append(tree.Node(i).Tag + u'.' + tree.AttributeValue(i, u"class").simplified());
+}
+
+int TPickProposer::NodeAt(qsizetype offset) const
+{
+    const int exact = FTree.NodeStartingAt(offset);
+    if (exact >= 0)
+        return exact;
+    int best = -1;
+    for (int i = 0; i < FTree.Count(); ++i) {
+        const TPageNode &n = FTree.Node(i);
+        if (n.Start > offset)
+            break;
+        if (n.End > offset)
+            best = i;
+    }
+    return best;
+}
+
+const QString &TPickProposer::Key(int node) const
+{
+    return FKeys.at(node);
+}
+
+QList<TPickProposer::TStep> TPickProposer::PathFrom(int ancestor, int node) const
+{
+    QList<TStep> path;
+    for (int n = node; n != ancestor && n >= 0; n = FTree.Node(n).Parent) {
+        const int parent = FTree.Node(n).Parent;
+        if (parent < 0)
+            return {};
+        const QString key = Key(n);
+        int nth = 0;
+        for (int sibling : FTree.Node(parent).Children) {
+            if (sibling == n)
+                break;
+            if (Key(sibling) == key)
+                ++nth;
+        }
+        path.prepend({key, nth});
+    }
+    return path;
+}
+
+int TPickProposer::Follow(int from, const QList<TStep> &path) const
+{
+    int at = from;
+    for (const TStep &step : path) {
+        int nth = 0;
+        int found = -1;
+        for (int child : FTree.Node(at).Children) {
+            if (Key(child) != step.Key)
+                continue;
+            if (nth++ == step.Nth) {
+                found = child;
+                break;
+            }
+        }
+        if (found < 0)
+            return -1;
+        at = found;
+    }
+    return at;
+}
+
+TRecordGroup TPickProposer::GroupOf(int node) const
+{
+    int bestLevel = -1;
+    int bestScore = 1;
+    for (int level = node; level >= 0; level = FTree.Node(level).Parent) {
+        const int parent = FTree.Node(level).Parent;
+        if (parent < 0 || IsCellTag(FTree.Node(level).Tag))
+            continue;
+        const QList<TStep> path = PathFrom(level, node);
+        const QString key = Key(level);
+        int score = 0;
+        int siblings = 0;
+        for (int sibling : FTree.Node(parent).Children) {
+            if (Key(sibling) != key)
+                continue;
+            ++siblings;
+            if (Follow(sibling, path) >= 0)
+                ++score;
+        }
+        if (siblings >= 2 && score > bestScore) {
+            bestScore = score;
+            bestLevel = level;
+        }
+    }
+    if (bestLevel < 0)
+        return {};
+    return GroupAt(bestLevel);
+}
+
+TRecordGroup TPickProposer::GroupAt(int level) const
+{
+    TRecordGroup group;
+    group.Level = level;
+    const QString key = Key(level);
+    const int parent = FTree.Node(level).Parent;
+    const QString parentKey = parent < 0 ? QString() : Key(parent);
+    const QSet<QString> shape = ChildKeys(level);
+    qsizetype lastEnd = -1;
+    for (int i = 0; i < FTree.Count(); ++i) {
+        const TPageNode &n = FTree.Node(i);
+        if (n.Start < lastEnd || n.Tag != FTree.Node(level).Tag || Key(i) != key)
+            continue;
+        if ((n.Parent < 0 ? QString() : Key(n.Parent)) != parentKey)
+            continue;
+        // A header row beside the data rows has their tag but not their shape; a record
+        // missing some optional parts still shares most of them.
+        const QSet<QString> other = ChildKeys(i);
+        const qsizetype common = QSet<QString>(shape).intersect(other).size();
+        const qsizetype all = QSet<QString>(shape).unite(other).size();
+        if (all > 0 && common * 5 < all * 2)
+            continue;
+        group.Members.append(i);
+        lastEnd = n.End;
+    }
+    group.Marker = MarkerFor(group.Members, group.Records, group.MatchingRecords);
+    return group;
+}
+
+QSet<QString> TPickProposer::ChildKeys(int node) const
+{
+    QSet<QString> keys;
+    for (int child : FTree.Node(node).Children)
+        keys.insert(Key(child));
+    return keys;
+}
+
+QString TPickProposer::MarkerFor(const QList<int> &members, int &records, int &matching) const
+{
+    records = matching = 0;
+    if (members.isEmpty())
+        return {};
+    const QString &page = FTree.Source();
+    QSet<qsizetype> starts;
+    QList<QStringView> tags, heads, befores;
+    for (int m : members) {
+        const TPageNode &n = FTree.Node(m);
+        starts.insert(n.Start);
+        tags.append(FTree.StartTag(m));
+        heads.append(QStringView(page).mid(n.Start, 80));
+        const qsizetype from = std::max<qsizetype>(0, n.Start - 40);
+        befores.append(QStringView(page).mid(from, n.Start - from));
+    }
+
+    struct TCandidate
+    {
+        QString Marker;
+        qsizetype Offset; // from the marker's start to the member's start tag
+        int Kind;         // preference on a tie: the start tag alone first
+    };
+    QList<TCandidate> candidates;
+    const QStringView tag = tags.first();
+    const qsizetype tagCommon = AttributeBoundary(tag.left(CommonPrefix(tags)), tag.size());
+    const QString startTag = Trimmed(tag.left(tagCommon)).toString();
+    if (startTag.size() > FTree.Node(members.first()).Tag.size() + 1)
+        candidates.append({startTag, 0, 0});
+
+    // The start tag with what begins the record in every member, up to a tag's name, so that
+    // the rest of that tag stays in the record for a cut to begin with.
+    const qsizetype headCommon = CommonPrefix(heads);
+    if (headCommon > tag.size()) {
+        const QStringView common = heads.first().left(headCommon);
+        for (qsizetype i = common.size() - 1; i > tag.size(); --i) {
+            if (common.at(i - 1) == u'<' && common.at(i).isLetter()) {
+                qsizetype j = i;
+                while (j < common.size() && common.at(j).isLetterOrNumber())
+                    ++j;
+                candidates.append({Trimmed(common.left(j)).toString(), 0, 2});
+                break;
+            }
+        }
+    }
+
+    // What precedes every member, from a tag on, in front of the start tag.
+    QList<QStringView> reversed;
+    QList<QString> reversedText;
+    for (const QStringView b : befores) {
+        QString r = b.toString();
+        std::reverse(r.begin(), r.end());
+        reversedText.append(r);
+    }
+    for (const QString &r : reversedText)
+        reversed.append(r);
+    const qsizetype backCommon = CommonPrefix(reversed);
+    if (backCommon > 0 && !startTag.isEmpty()) {
+        const QStringView context = befores.first().right(backCommon);
+        const qsizetype lt = context.indexOf(u'<');
+        if (lt >= 0) {
+            const QStringView from = context.mid(lt);
+            candidates.append({from.toString() + tag.left(tagCommon).toString(), from.size(), 1});
+        }
+    }
+
+    QString best;
+    int bestMatching = -1, bestBad = 0, bestAfter = 0, bestKind = 0;
+    const qsizetype lastStart = FTree.Node(members.last()).Start;
+    for (const TCandidate &c : candidates) {
+        if (c.Marker.isEmpty())
+            continue;
+        int good = 0, bad = 0, after = 0, count = 0;
+        for (qsizetype at = page.indexOf(c.Marker); at >= 0; at = page.indexOf(c.Marker, at + c.Marker.size())) {
+            ++count;
+            if (starts.contains(at + c.Offset))
+                ++good;
+            else if (at + c.Offset < lastStart)
+                ++bad;
+            else
+                ++after;
+        }
+        const bool better = good > bestMatching
+            || (good == bestMatching && (bad < bestBad || (bad == bestBad && (after < bestAfter
+            || (after == bestAfter && c.Kind < bestKind)))));
+        if (better) {
+            best = c.Marker;
+            bestMatching = good;
+            bestBad = bad;
+            bestAfter = after;
+            bestKind = c.Kind;
+            records = count;
+        }
+    }
+    matching = std::max(0, bestMatching);
+    return best;
+}
+
+int TPickProposer::ValueNode(int node, TPickValue value) const
+{
+    if (node < 0)
+        return -1;
+    if (value == TPickValue::Text)
+        return node;
+    const QString tag = value == TPickValue::Link ? u"a"_s : u"img"_s;
+    const QStringView attribute = value == TPickValue::Link ? u"href" : u"src";
+    for (int n = node; n >= 0 && value == TPickValue::Link; n = FTree.Node(n).Parent)
+        if (FTree.Node(n).Tag == tag && FTree.Attribute(n, attribute).Found)
+            return n;
+    if (FTree.Node(node).Tag == tag && FTree.Attribute(node, attribute).Found)
+        return node;
+    // One of them inside the picked element stands for it.
+    int found = -1;
+    const TPageNode &outer = FTree.Node(node);
+    for (int i = node + 1; i < FTree.Count() && FTree.Node(i).Start < outer.End; ++i) {
+        if (FTree.Node(i).Tag == tag && FTree.Attribute(i, attribute).Found) {
+            if (found >= 0)
+                return -1;
+            found = i;
+        }
+    }
+    return found;
+}
+
+QList<TPickValue> TPickProposer::Offers(int node) const
+{
+    QList<TPickValue> offers;
+    if (node < 0)
+        return offers;
+    if (!FTree.Text(node).isEmpty())
+        offers.append(TPickValue::Text);
+    if (ValueNode(node, TPickValue::Link) >= 0)
+        offers.append(TPickValue::Link);
+    if (ValueNode(node, TPickValue::Image) >= 0)
+        offers.append(TPickValue::Image);
+    return offers;
+}
+
+bool TPickProposer::ValueRegion(int node, TPickValue value, TRegion &region, bool allowEmpty) const
+{
+    if (node < 0)
+        return false;
+    if (value == TPickValue::Text) {
+        const TPageNode &n = FTree.Node(node);
+        if (!allowEmpty && FTree.Text(node).isEmpty())
+            return false;
+        region = {n.StartTagEnd, n.InnerEnd, false};
+        return true;
+    }
+    const TPageTree::TAttribute attr = FTree.Attribute(node, value == TPickValue::Link ? u"href" : u"src");
+    if (!attr.Found || (!allowEmpty && attr.ValueEnd <= attr.ValueStart))
+        return false;
+    region = {attr.ValueStart, attr.ValueEnd, true};
+    return true;
+}
+
+qsizetype TPickProposer::MarkupBefore(qsizetype at, qsizetype floor) const
+{
+    const QString &s = FTree.Source();
+    qsizetype pos = at;
+    for (;;) {
+        while (pos > floor && IsSpace(s.at(pos - 1)))
+            --pos;
+        if (pos <= floor || s.at(pos - 1) != u'>')
+            return pos;
+        const qsizetype lt = s.lastIndexOf(u'<', pos - 1);
+        if (lt < floor || lt + 1 >= s.size())
+            return pos;
+        const QChar c = s.at(lt + 1);
+        if (!c.isLetter() && c != u'/' && c != u'!')
+            return pos;
+        pos = lt;
+    }
+}
+
+qsizetype TPickProposer::MarkupAfter(qsizetype at, qsizetype ceiling) const
+{
+    const QString &s = FTree.Source();
+    qsizetype pos = at;
+    for (;;) {
+        while (pos < ceiling && IsSpace(s.at(pos)))
+            ++pos;
+        if (pos + 1 >= ceiling || s.at(pos) != u'<')
+            return pos;
+        const QChar c = s.at(pos + 1);
+        if (!c.isLetter() && c != u'/' && c != u'!')
+            return pos;
+        const qsizetype gt = s.indexOf(u'>', pos);
+        if (gt < 0 || gt >= ceiling)
+            return pos;
+        pos = gt + 1;
+    }
+}
+
+TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString &marker, int node, TPickValue value) const
+{
+    TCutProposal proposal;
+    const QString &page = FTree.Source();
+    const int valueNode = ValueNode(node, value);
+    TRegion own;
+    if (!ValueRegion(valueNode, value, own)) {
+        proposal.Problem = u"所选元素没有这种值"_s;
+        return proposal;
+    }
+    if (group.Level < 0 || !FTree.IsInside(valueNode, group.Level)) {
+        proposal.Problem = u"所选元素不在重复的记录中"_s;
+        return proposal;
+    }
+    const QList<TRecordSpan> records = SplitRecords(page, marker.isEmpty() ? group.Marker : marker);
+    proposal.Records = int(records.size());
+    auto recordOf = [&](qsizetype at) -> int {
+        const auto it = std::upper_bound(records.begin(), records.end(), at,
+                                         [](qsizetype a, const TRecordSpan &r) { return a < r.Begin; });
+        if (it == records.begin())
+            return -1;
+        const int k = int(it - records.begin()) - 1;
+        return at < records.at(k).End ? k : -1;
+    };
+
+    // Where the field lies in each record, as the group's other members hold it.
+    struct TWhere
+    {
+        bool Has = false;
+        TRegion Region;
+        qsizetype Lower = 0, Upper = 0; // the cut may end and restart within markup only
+    };
+    QList<TWhere> where(records.size());
+    const QList<TStep> path = PathFrom(group.Level, valueNode);
+    for (int member : group.Members) {
+        TRegion region;
+        // An empty cell in another record is that record's (empty) value.
+        if (!ValueRegion(Follow(member, path), value, region, true))
+            continue;
+        const int k = recordOf(region.From);
+        if (k < 0 || where[k].Has || region.To > records.at(k).End)
+            continue;
+        TWhere &w = where[k];
+        w.Has = true;
+        w.Region = region;
+        w.Lower = region.Exact ? region.From : MarkupBefore(region.From, records.at(k).Begin);
+        w.Upper = region.Exact ? region.To : MarkupAfter(region.To, records.at(k).End);
+        if (region.Exact) {
+            while (w.Upper < records.at(k).End && IsSpace(page.at(w.Upper)) && w.Upper == region.To)
+                ++w.Upper;
+        }
+        ++proposal.WithField;
+    }
+    const int home = recordOf(own.From);
+    if (home < 0 || !where[home].Has) {
+        proposal.Problem = u"所选元素不在首记录起始标识分出的记录中"_s;
+        return proposal;
+    }
+    const TRecordSpan homeRecord = records.at(home);
+
+    // Start texts: whole tokens of markup (tags, runs of text) ending where the value, or
+    // the markup just before it, begins.
+    QList<qsizetype> ends;
+    if (own.Exact) {
+        ends.append(own.From);
+    } else {
+        ends.append(own.From);
+        for (qsizetype pos = own.From; pos > where[home].Lower;) {
+            const qsizetype lt = page.lastIndexOf(u'<', pos - 1);
+            if (lt < where[home].Lower)
+                break;
+            ends.append(lt);
+            pos = lt;
+        }
+    }
+    auto tokenStartsBefore = [&](qsizetype end) {
+        QList<qsizetype> startsList;
+        qsizetype pos = end;
+        while (startsList.size() < MaxTokens && pos > homeRecord.Begin && end - pos < MaxReach) {
+            qsizetype start;
+            if (page.at(pos - 1) == u'>') {
+                start = page.lastIndexOf(u'<', pos - 1);
+            } else {
+                start = page.lastIndexOf(u'>', pos - 1) + 1;
+            }
+            start = std::max(start, homeRecord.Begin);
+            if (start >= pos)
+                break;
+            pos = start;
+            while (pos < end && IsSpace(page.at(pos)))
+                ++pos;
+            if (pos < end)
+                startsList.append(pos);
+            pos = start;
+        }
+        return startsList;
+    };
+    // Whole tokens first; then, where no start text of whole tokens fits every record, the
+    // ends of the tag just before the value (a tag whose attributes differ from record to
+    // record still ends alike).
+    QList<QStringList> startTiers(2);
+    auto addStart = [&](int tier, qsizetype q, qsizetype end) {
+        const QString text = Trimmed(QStringView(page).mid(q, end - q)).toString();
+        if (!text.isEmpty() && !startTiers[0].contains(text) && !startTiers[1].contains(text))
+            startTiers[tier].append(text);
+    };
+    for (qsizetype end : ends) {
+        QList<qsizetype> from = tokenStartsBefore(end);
+        if (own.Exact) {
+            // Inside the value's own tag, an attribute may begin the start text.
+            for (qsizetype i = own.From - 1; i > FTree.Node(valueNode).Start; --i)
+                if (IsSpace(page.at(i - 1)) && !IsSpace(page.at(i)))
+                    from.prepend(i);
+        }
+        for (qsizetype q : from)
+            addStart(0, q, end);
+        if (end > homeRecord.Begin && page.at(end - 1) == u'>') {
+            const qsizetype lt = std::max(homeRecord.Begin, page.lastIndexOf(u'<', end - 1));
+            for (qsizetype q = end - 1; q > lt && end - q <= MaxReach / 4; --q)
+                addStart(1, q, end);
+        }
+    }
+
+    QList<int> sample;
+    const int n = int(records.size());
+    const int step = std::max(1, n / RankingSample);
+    for (int k = 0; k < n; k += step)
+        if (k != home)
+            sample.append(k);
+    sample.append(home); // last, where the ranking looks for it
+
+    // The start text's end in record k, or -1 when it is absent; Ok tells whether that is right.
+    struct TStartCheck
+    {
+        qsizetype After = -1;
+        bool Ok = false;
+    };
+    auto checkStart = [&](const QString &start, int k) {
+        const TRecordSpan r = records.at(k);
+        const qsizetype at = QStringView(page).mid(r.Begin, r.End - r.Begin).indexOf(start);
+        TStartCheck check;
+        check.After = at < 0 ? -1 : r.Begin + at + start.size();
+        const TWhere &w = where.at(k);
+        if (!w.Has)
+            check.Ok = at < 0;
+        else
+            check.Ok = at >= 0 && check.After >= w.Lower && check.After <= w.Region.From;
+        return check;
+    };
+    auto checkEnd = [&](const QString &end, int k, qsizetype after) {
+        const TWhere &w = where.at(k);
+        if (!w.Has)
+            return after < 0;
+        if (after < 0)
+            return false;
+        const TRecordSpan r = records.at(k);
+        const qsizetype at = QStringView(page).mid(after, r.End - after).indexOf(end);
+        const qsizetype cut = at < 0 ? r.End : after + at;
+        return cut >= w.Region.To && cut <= w.Upper;
+    };
+
+    // End texts: whole tokens from where the value, or the markup just after it, ends.
+    QList<qsizetype> begins;
+    begins.append(own.To);
+    if (!own.Exact) {
+        for (qsizetype pos = own.To; pos < where[home].Upper;) {
+            const qsizetype lt = page.indexOf(u'<', pos);
+            if (lt < 0 || lt >= where[home].Upper)
+                break;
+            if (lt > own.To)
+                begins.append(lt);
+            const qsizetype gt = page.indexOf(u'>', lt);
+            if (gt < 0)
+                break;
+            pos = gt + 1;
+        }
+    }
+    QStringList endTexts;
+    for (qsizetype b : begins) {
+        qsizetype pos = b;
+        while (pos < homeRecord.End && IsSpace(page.at(pos)))
+            ++pos;
+        for (int t = 0; t < MaxTokens && pos < homeRecord.End && pos - b < MaxReach; ++t) {
+            qsizetype next;
+            if (page.at(pos) == u'<') {
+                next = page.indexOf(u'>', pos);
+                next = next < 0 ? homeRecord.End : next + 1;
+            } else if (own.Exact && pos == b) {
+                next = pos + 1; // the closing quote alone
+            } else {
+                next = page.indexOf(u'<', pos);
+                if (next < 0)
+                    next = homeRecord.End;
+            }
+            next = std::min(next, homeRecord.End);
+            const QString text = Trimmed(QStringView(page).mid(b, next - b)).toString();
+            if (!text.isEmpty() && !endTexts.contains(text))
+                endTexts.append(text);
+            pos = next;
+        }
+    }
+
+    // The pair that is right in most records; the shorter on a tie. The two are chosen
+    // together: a start text that ends early leaves markup before the value in which a
+    // short end text would be found too soon.
+    QString bestStart, bestEnd;
+    int bestScore = -1;
+    for (const QStringList &tier : std::as_const(startTiers)) {
+        if (bestScore == int(sample.size()))
+            break;
+        for (const QString &start : tier) {
+            QList<TStartCheck> checks;
+            int startsRight = 0;
+            for (int k : sample) {
+                checks.append(checkStart(start, k));
+                startsRight += checks.last().Ok ? 1 : 0;
+            }
+            if (startsRight < bestScore || !checks.last().Ok)
+                continue; // the last check is the picked record's, which must come out right
+            for (const QString &end : std::as_const(endTexts)) {
+                int score = 0;
+                for (qsizetype i = 0; i < sample.size(); ++i)
+                    score += (checks.at(i).Ok && checkEnd(end, sample.at(i), checks.at(i).After)) ? 1 : 0;
+                const bool shorter = start.size() + end.size() < bestStart.size() + bestEnd.size();
+                if (checkEnd(end, home, checks.last().After) && (score > bestScore || (score == bestScore && shorter))) {
+                    bestScore = score;
+                    bestStart = start;
+                    bestEnd = end;
+                }
+            }
+        }
+    }
+    if (bestStart.isEmpty() || bestEnd.isEmpty()) {
+        proposal.Problem = u"找不到能在记录中截取这个字段的开头和结尾字符串"_s;
+        return proposal;
+    }
+
+    proposal.Found = true;
+    proposal.Start = bestStart;
+    proposal.End = bestEnd;
+    for (int k = 0; k < n; ++k) {
+        const TStartCheck s = checkStart(bestStart, k);
+        if (s.Ok && checkEnd(bestEnd, k, s.After))
+            ++proposal.Right;
+    }
+    return proposal;
+}
+
+int LocatePickedElement(const TPageTree &tree, qsizetype offset, const QString &tag)
+{
+    const int root = tree.Root();
+    if (root < 0 || offset < 0)
+        return -1;
+    const qsizetype at = tree.Node(root).Start + offset;
+    const int exact = tree.NodeStartingAt(at);
+    if (exact >= 0 && tree.Node(exact).Tag == tag)
+        return exact;
+    constexpr qsizetype Near = 200;
+    int best = -1;
+    qsizetype bestDistance = Near + 1;
+    for (int i = 0; i < tree.Count(); ++i) {
+        const qsizetype distance = std::abs(tree.Node(i).Start - at);
+        if (tree.Node(i).Tag == tag && distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
