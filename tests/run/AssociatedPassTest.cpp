@@ -87,6 +87,13 @@ void WriteDetailRule(const QString &id, const QString &address, const QList<TTes
     WriteTestRule(id, u"详情"_s, rule);
 }
 
+// The list rule of the running case: a main window keeps its rows in its rule's result
+// files, which every case of this program shares.
+QString ListRuleId()
+{
+    return u"LIST-"_s + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+}
+
 void WriteRules(const TRunSite &site, const QString &detailAddress, const QList<TTestField> &listFields)
 {
     WriteDetailRule(DetailRuleId, detailAddress,
@@ -101,7 +108,7 @@ void WriteRules(const TRunSite &site, const QString &detailAddress, const QList<
     // One page: the next-page link is missing, so the run ends as the last page of a list does.
     list.Paging = true;
     list.NextPageBS = u"id=\"no-next-page\""_s;
-    WriteTestRule(u"LIST"_s, u"列表"_s, list);
+    WriteTestRule(ListRuleId(), u"列表"_s, list);
 }
 
 void Click(QToolButton *button)
@@ -118,7 +125,7 @@ int CountInLog(const TRunnerFrm &form, const QString &text)
 // Opens the list rule and collects its ten records.
 std::unique_ptr<TRunnerFrm> CollectList()
 {
-    auto form = OpenRunWindow(u"LIST"_s, u"列表"_s);
+    auto form = OpenRunWindow(ListRuleId(), u"列表"_s);
     QTest::mouseClick(form->btnStart, Qt::LeftButton);
     const bool ended = WaitForLog(*form, u"未能找到下一页，搜索结束！Normal!"_s);
     EXPECT_TRUE(ended) << LogText(*form).toStdString();
@@ -226,7 +233,7 @@ TEST_F(AssociatedPass, AdjacentFieldsOfOneRuleShareOneRunPerRowAndALowerCaseMark
 {
     ServeListAndDetails(Site);
     // The list gives the record number only; the detail rule's address asks for it as "{value}".
-    WriteRules(Site, Site.Url(u"detail/{value}.html"_s),
+    WriteRules(Site, Site.Url(u"detail/"_s) + u"{value}.html"_s,
                {TitleField, NumberField(u"2"_s, u"名称"_s), FollowerField(u"3"_s, u"作者"_s),
                 FollowerField(u"4"_s, u"价格"_s)});
     auto form = CollectList();
@@ -325,10 +332,24 @@ TEST_F(AssociatedPass, StopInTheMiddleKeepsTheAnswersAndTheNextPassCompletesTheR
         else
             EXPECT_EQ(afterStop[row], QString()) << "row " << row << ": answers arrive in row order";
     }
-    const int requestsBefore = DetailRequests(Site);
+    // Requests counted before the pass; the stopped row's page may still be on its way.
+    QList<int> requestsBefore;
+    for (int record = 1; record <= Records; ++record)
+        requestsBefore.append(Site.CountRequests(DetailPath(record)));
 
+    // The answers are in the rule's results: a window opened again goes on from them.
+    form->close();
+    form.reset();
+    form = OpenRunWindow(ListRuleId(), u"列表"_s);
+    ASSERT_EQ(ColumnValues(*form, u"F2"_s), afterStop);
     RunPass(*form);
 
     EXPECT_EQ(ColumnValues(*form, u"F2"_s), Expected(u"名称"_s));
-    EXPECT_EQ(DetailRequests(Site) - requestsBefore, Records - answered) << "answered rows are not run again";
+    for (int row = 0; row < Records; ++row) {
+        const int again = Site.CountRequests(DetailPath(row + 1)) - requestsBefore[row];
+        if (row < answered)
+            EXPECT_EQ(again, 0) << "row " << row << " was answered and is not run again";
+        else
+            EXPECT_GE(again, 1) << "row " << row;
+    }
 }
