@@ -248,6 +248,8 @@ void TChekThread::ExtractPage(const QString &text)
                 FForm->WriteLog(u"搜索结束！(T)"_s);
                 FForm->btnStart->setEnabled(true);
                 FForm->btnStop->setEnabled(false);
+                // Nothing else would enable it again: the stop button that does is disabled now.
+                FForm->btnExeGl->setEnabled(true);
                 FForm->FStartDoing = false;
                 FForm->cdsMemo->First();
             }

@@ -132,6 +132,7 @@ TEST(RunChain, ARuleWithoutPagingEndsAfterItsFirstPageAtFullPace)
     EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"Only-1"_s, u"Only-2"_s}));
     EXPECT_FALSE(form->FStartDoing);
     EXPECT_TRUE(form->btnStart->isEnabled());
+    EXPECT_TRUE(form->btnExeGl->isEnabled()) << "associated values can be asked for after the run";
     EXPECT_EQ(site.CountRequests(u"/list2.html"_s), 0) << "a rule without paging does not follow the next link";
     EXPECT_FALSE(LogText(*form).contains(u"需要等待"_s)) << "waiting time 0 hands over at once";
 }

@@ -1,4 +1,5 @@
 #include "CutSpec.h"
+#include "ListDetect.h"
 #include "PickFixtures.h"
 #include "PickProposal.h"
 #include "QtPrinters.h"
@@ -82,10 +83,6 @@ INSTANTIATE_TEST_SUITE_P(
                      u"马拉松报名开始"_s}},
         TValuesCase{"navfooter.html", "span", u"2026-12-03", TPickValue::Text,
                     {u"2026-12-01"_s, u"2026-12-02"_s, u"2026-12-03"_s, u"2026-12-05"_s, u"2026-12-08"_s}}));
-
-} // namespace
-
-namespace {
 
 TEST(DetectedRule, CutsTheListsKnownValues)
 {
