@@ -67,8 +67,9 @@ TEST(DemoRules, FirstStartAddsTheCategoryWithRulesOverTheInstalledPages)
         // Every start address is a local address of the installed pages.
         const QString start = rule->UrlUrl;
         ASSERT_TRUE(start.startsWith(u"local://"_s)) << start.toStdString();
-        if (!start.contains(u"{VALUE}"_s))
+        if (!start.contains(u"{VALUE}"_s)) {
             EXPECT_TRUE(QFileInfo(LocalUrlToPath(start)).isFile()) << start.toStdString();
+        }
     }
 
     const TRuleRecord paged = rules.value(tree.At(1).Name);

@@ -17,7 +17,8 @@ QVariant Eval(TBrowserControl *browser, const QString &code)
         result = value;
         done = true;
     });
-    QTest::qWaitFor([&] { return done; }, 8000);
+    // An answer that never came leaves the result invalid, which every caller checks.
+    static_cast<void>(QTest::qWaitFor([&] { return done; }, 8000));
     return result;
 }
 
@@ -54,7 +55,8 @@ bool Click(TBrowserControl *browser, const QString &selector, int nth)
     // The page hears the move before the click, as with a real mouse.
     const QString hovered = u"document.querySelectorAll($S$)[$N$].matches(':hover')"_s.replace(u"$S$"_s, QuoteJs(selector))
                                 .replace(u"$N$"_s, QString::number(nth));
-    QTest::qWaitFor([&] { return Eval(browser, hovered).toBool(); }, 3000);
+    // The click goes ahead either way: what it did is what the caller checks.
+    static_cast<void>(QTest::qWaitFor([&] { return Eval(browser, hovered).toBool(); }, 3000));
     QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, at);
     return true;
 }
