@@ -314,7 +314,8 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
     rule.MemoSource = u"网页"_s;   // no fetch: the markers alone drive the window
     rule.NextPageBS = u"id=\"next\""_s;
     auto form = StartRun(u"P10"_s, rule);
-    ASSERT_TRUE(WaitForLog(*form, u"single.html。}"_s));
+    // Markers count only from the page the main frame shows, so the page must have loaded.
+    ASSERT_TRUE(WaitForLog(*form, u"加载完成！{browser: "_s + rule.Url));
     auto raise = [&](const QString &message, const QString &logged) {
         form->crm->ExecuteJavaScript(u"alert('"_s + message + u"');"_s);
         return WaitForLog(*form, logged, 8000);
