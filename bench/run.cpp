@@ -1,16 +1,15 @@
-// links: garner_run garner_testsupport
+// links: garner_app garner_testsupport
 // A whole run in the real window and engine (offscreen), at the product's own pace: 20 local
 // pages paged by a link, 50 records each, waiting time 0. Prints pages per minute and, per
 // page, the time spent in the chain's own timers, in the browser's loading, and the rest (the
 // run's own work: fetching the source, extraction, the result table, paging).
 #include "BaseUnit.h"
-#include "BrowserEnvironment.h"
 #include "DataTable.h"
 #include "HttpTestServer.h"
 #include "PelMemoryDataSet.h"
 #include "RuleStore.h"
 #include "RunnerUnit.h"
-#include "ceffilescheme.h"
+#include "StartUp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -103,9 +102,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("GARNER_HOME", home.path().toLocal8Bit());
-    PrepareChromiumFlags();
-    RegisterLocalScheme();
-    UseFileSchemeForLocalAddresses();
+    PrepareStartUp();
     QApplication app(argc, argv);
 
     THttpTestServer server;

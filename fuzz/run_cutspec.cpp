@@ -1,5 +1,5 @@
 // fuzzes: garner_runcore
-// A cut specification is whatever the rule file holds. Its start and end texts are always
+// A cut expression is whatever the rule file holds. Its start and end texts are always
 // pieces of the expression.
 #include "CutSpec.h"
 #include "FuzzInput.h"

@@ -29,7 +29,7 @@ struct TCutRequest
     TPickStart Pick = TPickStart::None;
 };
 
-// A field that "自动识别" proposes: its name and its cut specification.
+// A field that "自动识别" proposes: its name and its cut expression ("{#start#}" … "{#@#}").
 struct TProposedField
 {
     QString Name;

@@ -33,28 +33,28 @@ QString ContentFieldsText(const QList<TTestField> &fields)
     return list.CommaText();
 }
 
-void WriteTestRule(const QString &id, const QString &name, const TTestRule &spec)
+void WriteTestRule(const QString &id, const QString &name, const TTestRule &test)
 {
     TRuleRecord rule;
-    rule.UrlUrl = spec.Url;
-    rule.MainInfo1 = spec.Hint;
-    rule.KeyLogin = spec.Login;
-    rule.LoginUserNameBS = spec.UserBS;
-    rule.LoginUserName = spec.User;
-    rule.LoginPwdBS = spec.PwdBS;
-    rule.LoginPwd = spec.Pwd;
-    rule.LoginPostBS = spec.LoginButtonBS;
-    rule.KeyNeedKey = spec.Search;
-    rule.KeyKey = spec.KeyWord;
-    rule.KeyBs = spec.KeyBS;
-    rule.KeyButton = spec.KeyButton;
-    rule.Memo = ContentFieldsText(spec.Fields);
-    rule.MemoSource = spec.MemoSource;
-    rule.MemoElementBS = spec.ElementBS;
-    rule.MemoFirstRecBS = spec.FirstRecBS;
-    rule.MemoWaitTime = spec.WaitTime;
-    rule.PageNeedGoPage = spec.Paging;
-    rule.PageGoPageBS = spec.NextPageBS;
+    rule.UrlUrl = test.Url;
+    rule.MainInfo1 = test.Hint;
+    rule.KeyLogin = test.Login;
+    rule.LoginUserNameBS = test.UserBS;
+    rule.LoginUserName = test.User;
+    rule.LoginPwdBS = test.PwdBS;
+    rule.LoginPwd = test.Pwd;
+    rule.LoginPostBS = test.LoginButtonBS;
+    rule.KeyNeedKey = test.Search;
+    rule.KeyKey = test.KeyWord;
+    rule.KeyBs = test.KeyBS;
+    rule.KeyButton = test.KeyButton;
+    rule.Memo = ContentFieldsText(test.Fields);
+    rule.MemoSource = test.MemoSource;
+    rule.MemoElementBS = test.ElementBS;
+    rule.MemoFirstRecBS = test.FirstRecBS;
+    rule.MemoWaitTime = test.WaitTime;
+    rule.PageNeedGoPage = test.Paging;
+    rule.PageGoPageBS = test.NextPageBS;
     TRuleStore store;
     store.Load();
     store.Write(id, name, rule);

@@ -25,7 +25,7 @@ struct TFieldRule
     QString Id;
     QString Name;
     TFieldKind Kind = TFieldKind::Other;
-    QString Value;              // VALUE, trimmed: cut specification, unit, pattern or fixed text
+    QString Value;              // VALUE, trimmed: cut expression, unit, pattern or fixed text
     QString ProResult;          // PRORESULT, trimmed
     QString WriteColumn;        // where the field's value goes: its own column, or "_GL" when it feeds an associated rule
     QString OwnColumn;          // F + id

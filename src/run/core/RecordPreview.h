@@ -8,7 +8,7 @@ class TPelMemoryDataSet;
 
 // The records of a page as a rule cuts them now, for the cut dialog's preview: every field of
 // the rule a column, the first records' values, and how many records the page yields. It runs
-// the run's own record loop (marker, cut specifications, HtmlToText) without scripts, so it is
+// the run's own record loop (marker, cut expressions, HtmlToText) without scripts, so it is
 // quick and safe to repeat after every keystroke, on any thread.
 struct TRecordPreview
 {
