@@ -1,13 +1,16 @@
 // links: garner_app garner_testsupport
 // A whole run in the real window and engine (offscreen), at the product's own pace: 20 local
 // pages paged by a link, 50 records each, waiting time 0. Prints pages per minute and, per
-// page, the time spent in the chain's own timers, in the browser's loading, and the rest (the
-// run's own work: fetching the source, extraction, the result table, paging).
+// page, the time spent in the chain's own timers and pauses, in the browser's loading, and
+// the rest (the run's own work: fetching the source, extraction, the result table, paging).
+//
+// The timers and pauses are measured, not summed from their intervals: the run goes once at
+// full pace and once with every run interval halved, and only they shrink.
 #include "BaseUnit.h"
 #include "DataTable.h"
 #include "HttpTestServer.h"
-#include "PelMemoryDataSet.h"
 #include "RuleStore.h"
+#include "RunBench.h"
 #include "RunnerUnit.h"
 #include "StartUp.h"
 
@@ -16,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -40,27 +42,13 @@ QByteArray ListPage(int page)
     return html + "</body></html>\n";
 }
 
-void WriteRule(const QString &start)
+void WriteRule(const QString &id, const QString &start)
 {
-    TPelMemoryDataSet fields;
-    fields.Fields()->SetFieldList(u"NO,NAME,TYPE,LYSTYLE,TCSTYLE,VALUE,FTREP,NOVISIBLE,ID"_s);
-    const QList<std::tuple<QString, QString, QString>> cuts{
-        {u"标题"_s, u"<b class=\"t\">"_s, u"</b>"_s},
-        {u"价格"_s, u"<i class=\"p\">"_s, u"</i>"_s},
-        {u"说明"_s, u"<span class=\"d\">"_s, u"</span>"_s}};
-    int id = 0;
-    for (const auto &[name, front, back] : cuts) {
-        fields.Append();
-        fields.S(u"NO"_s, QString::number(++id));
-        fields.S(u"NAME"_s, name);
-        fields.S(u"LYSTYLE"_s, u"1-网页"_s);
-        fields.S(u"TCSTYLE"_s, u"1-前后字符截取"_s);
-        fields.S(u"VALUE"_s, u"{#start#}"_s + front + u"{#@#}{#end#}"_s + back + u"{#@#}"_s);
-        fields.S(u"ID"_s, QString::number(id));
-    }
     TRuleRecord rule;
     rule.UrlUrl = start;
-    rule.Memo = fields.CommaText();
+    rule.Memo = CutFields({{u"标题"_s, u"<b class=\"t\">"_s, u"</b>"_s},
+                           {u"价格"_s, u"<i class=\"p\">"_s, u"</i>"_s},
+                           {u"说明"_s, u"<span class=\"d\">"_s, u"</span>"_s}});
     rule.MemoSource = u"1-整个网页"_s;
     rule.MemoFirstRecBS = u"<div class=\"rec\">"_s;
     rule.MemoWaitTime = u"0"_s;
@@ -68,31 +56,53 @@ void WriteRule(const QString &start)
     rule.PageGoPageBS = u"id=\"next\""_s;
     TRuleStore store;
     store.Load();
-    store.Write(u"BENCH"_s, u"基准"_s, rule);
+    store.Write(id, u"基准"_s, rule);
 }
 
-double Median(QList<double> values)
+// One run at the given pace, in a fresh run window on a rule of its own (a closed window
+// keeps its rows in its rule's results). Per page: from its load start to the next page's,
+// and from its load start to its load end.
+struct TRunFigures
 {
-    std::sort(values.begin(), values.end());
-    const qsizetype n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-double Mean(const QList<double> &values)
-{
-    double sum = 0;
-    for (double v : values)
-        sum += v;
-    return values.isEmpty() ? 0 : sum / values.size();
-}
-
-// What happened on one page, in ms since the run's start.
-struct TPageTimes
-{
-    double LoadStart = -1;
-    double LoadEnd = -1;
-    double TimerMs = 0;   // the armed intervals of the chain's timers that ticked on this page
+    bool Ended = false;
+    double TotalMs = 0;
+    QList<double> PageMs, LoadMs;
+    int Rows = 0;
 };
+
+TRunFigures RunOnce(const QString &ruleId, double scale)
+{
+    SetRunIntervalScale(scale);
+    TRunFigures figures;
+    auto form = CreateForm<TRunnerFrm>();
+    form->SetParam(ruleId, u"基准"_s, true);
+    form->show();
+
+    QElapsedTimer clock;
+    QList<double> loadStarts;
+    QObject::connect(form->crm, &TBrowserControl::LoadStart, form.get(),
+                     [&](TBrowserControl *, const TBrowserFrame &frame) {
+                         if (frame.IsMain() && frame.GetUrl().contains(u"/p"_s))
+                             loadStarts.append(clock.nsecsElapsed() / 1e6);
+                     });
+    QObject::connect(form->crm, &TBrowserControl::LoadEnd, form.get(),
+                     [&](TBrowserControl *, const TBrowserFrame &frame, int) {
+                         if (frame.IsMain() && loadStarts.size() > figures.LoadMs.size())
+                             figures.LoadMs.append(clock.nsecsElapsed() / 1e6 - loadStarts.last());
+                     });
+
+    clock.start();
+    form->btnStart->click();
+    figures.Ended = WaitForLogLine(*form, u"未能找到下一页，搜索结束！Normal!"_s, 20 * 60 * 1000);
+    figures.TotalMs = clock.nsecsElapsed() / 1e6;
+    if (!figures.Ended)
+        std::fprintf(stderr, "the run did not end:\n%s\n", qPrintable(form->mmLog->toPlainText()));
+    for (qsizetype i = 0; i < loadStarts.size(); ++i)
+        figures.PageMs.append((i + 1 < loadStarts.size() ? loadStarts[i + 1] : figures.TotalMs) - loadStarts[i]);
+    figures.Rows = form->cdsMemo->RecordCount();
+    form->close();
+    return figures;
+}
 
 } // namespace
 
@@ -108,66 +118,25 @@ int main(int argc, char **argv)
     THttpTestServer server;
     for (int page = 1; page <= Pages; ++page)
         server.Serve(u"/p%1.html"_s.arg(page), ListPage(page));
-    WriteRule(server.Url(u"/p1.html"_s).toString());
+    for (const QString &ruleId : {u"BENCH1"_s, u"BENCH2"_s})
+        WriteRule(ruleId, server.Url(u"/p1.html"_s).toString());
 
-    auto form = CreateForm<TRunnerFrm>();
-    form->SetParam(u"BENCH"_s, u"基准"_s, true);
-    form->show();
-
-    QElapsedTimer clock;
-    QList<TPageTimes> pages;
-    auto current = [&]() -> TPageTimes * { return pages.isEmpty() ? nullptr : &pages.last(); };
-    QObject::connect(form->crm, &TBrowserControl::LoadStart, form.get(),
-                     [&](TBrowserControl *, const TBrowserFrame &frame) {
-                         if (frame.IsMain() && frame.GetUrl().contains(u"/p"_s)) {
-                             pages.append(TPageTimes{});
-                             pages.last().LoadStart = clock.nsecsElapsed() / 1e6;
-                         }
-                     });
-    QObject::connect(form->crm, &TBrowserControl::LoadEnd, form.get(),
-                     [&](TBrowserControl *, const TBrowserFrame &frame, int) {
-                         if (frame.IsMain() && current() && current()->LoadEnd < 0)
-                             current()->LoadEnd = clock.nsecsElapsed() / 1e6;
-                     });
-    for (TTagTimer *timer : {form->Timer1_GetMemo, form->Timer1_GetMemo2, form->Timer1_PageWaintTime,
-                             form->Timer1_MainFrameWork, form->Timer1_GetSource, form->Timer1_PostSearch}) {
-        QObject::connect(timer, &QTimer::timeout, form.get(), [&, timer] {
-            if (current())
-                current()->TimerMs += timer->interval();
-        });
-    }
-
-    clock.start();
-    form->btnStart->click();
-    const QString done = u"未能找到下一页，搜索结束！Normal!"_s;
-    while (!form->mmLog->toPlainText().contains(done) && clock.elapsed() < 20 * 60 * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    const double totalMs = clock.nsecsElapsed() / 1e6;
-    if (!form->mmLog->toPlainText().contains(done)) {
-        std::fprintf(stderr, "the run did not end:\n%s\n", qPrintable(form->mmLog->toPlainText()));
+    const TRunFigures full = RunOnce(u"BENCH1"_s, 1.0);
+    const TRunFigures half = RunOnce(u"BENCH2"_s, 0.5);
+    if (!full.Ended || !half.Ended)
         return 1;
-    }
-
-    QList<double> periods, loading, timers, rest;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        const double end = i + 1 < pages.size() ? pages[i + 1].LoadStart : totalMs;
-        const double period = end - pages[i].LoadStart;
-        const double load = pages[i].LoadEnd - pages[i].LoadStart;
-        periods.append(period);
-        loading.append(load);
-        timers.append(pages[i].TimerMs);
-        rest.append(period - load - pages[i].TimerMs);
-    }
-    const int rows = form->cdsMemo->RecordCount();
-    std::printf("run: %d pages x %d records, waiting time 0, interval scale %.2f\n", Pages, RecordsPerPage,
-                RunIntervalScale());
-    std::printf("rows collected            %d (expected %d)\n", rows, Pages * RecordsPerPage);
-    std::printf("whole run                 %.0f ms, %.1f pages per minute\n", totalMs, pages.size() * 60000.0 / totalMs);
+    // Only the chain's timers and pauses shrink at half pace: they are twice what a page saved.
+    const double paced = 2 * (Median(full.PageMs) - Median(half.PageMs));
+    std::printf("run: %d pages x %d records, waiting time 0\n", Pages, RecordsPerPage);
+    std::printf("rows collected            %d and %d at half pace (expected %d)\n", full.Rows, half.Rows,
+                Pages * RecordsPerPage);
+    std::printf("whole run                 %.0f ms, %.1f pages per minute\n", full.TotalMs,
+                full.PageMs.size() * 60000.0 / full.TotalMs);
     std::printf("per page (ms)             median    mean\n");
-    std::printf("  whole page              %7.1f %7.1f\n", Median(periods), Mean(periods));
-    std::printf("  chain's own timers      %7.1f %7.1f\n", Median(timers), Mean(timers));
-    std::printf("  browser loading         %7.1f %7.1f\n", Median(loading), Mean(loading));
-    std::printf("  rest (the run's work)   %7.1f %7.1f\n", Median(rest), Mean(rest));
-    form->close();
-    return rows == Pages * RecordsPerPage ? 0 : 2;
+    std::printf("  whole page              %7.1f %7.1f   (half pace: %.1f)\n", Median(full.PageMs), Mean(full.PageMs),
+                Median(half.PageMs));
+    std::printf("  chain's timers, pauses  %7.1f           (twice the saving at half pace)\n", paced);
+    std::printf("  browser loading         %7.1f %7.1f\n", Median(full.LoadMs), Mean(full.LoadMs));
+    std::printf("  rest (goal < 50 ms)     %7.1f\n", Median(full.PageMs) - paced - Median(full.LoadMs));
+    return full.Rows == Pages * RecordsPerPage && half.Rows == Pages * RecordsPerPage ? 0 : 2;
 }

@@ -2,6 +2,7 @@
 
 #include "AutomationWindow.h"
 #include "DataTable.h"
+#include "DataTableModel.h"
 #include "PelMemoryDataSet.h"
 #include "PubStringUnit.h"
 #include "RecordLoop.h"
@@ -15,6 +16,14 @@
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How often the grid shows a page's records while they arrive: often enough to watch them
+// come, rarely enough that laying the grid out again costs the run little.
+constexpr int GridAppendPaceMs = 150;
+
+} // namespace
 
 std::atomic<bool> &StopAllWorkers()
 {
@@ -146,6 +155,7 @@ void TChekThread::ExtractPage(const QString &text)
         OnMain([&] {
             FIsEndWork = false;
             FForm->DBGrid1->setEnabled(false);
+            FForm->DataSource1->SetAppendPace(GridAppendPaceMs);
             FForm->Timer1_CheckEnd->stop();
             FLogIndex = FForm->AppendLogLine();
             FForm->SetLogLine(FLogIndex,
@@ -197,6 +207,7 @@ void TChekThread::ExtractPage(const QString &text)
 
     OnMain([&] {
         FTmpFlAG = true;
+        FForm->DataSource1->SetAppendPace(0);
         FForm->DBGrid1->setEnabled(FTmpFlAG);
         if (!FIsEndWork) {
             FIsEndWork = true;

@@ -18,31 +18,66 @@ TDataTableModel::TDataTableModel(TDataTable *table, QObject *parent)
         }
         emit ColumnLayoutChanged();
     });
+    FAppendTimer.setSingleShot(true);
+    connect(&FAppendTimer, &QTimer::timeout, this, &TDataTableModel::AnnounceHeldRows);
     connect(table, &TDataTable::RowInserted, this, [this](int row) {
+        if (FAppendTimer.interval() > 0 && row == FRows + FHeldRows) {
+            ++FHeldRows;
+            if (!FAppendTimer.isActive())
+                FAppendTimer.start();
+            return;
+        }
+        // Rows are numbered with the held ones counted: they go first.
+        AnnounceHeldRows();
         beginInsertRows(QModelIndex(), row, row);
         ++FRows;
         endInsertRows();
     });
     connect(table, &TDataTable::RowRemoved, this, [this](int row) {
+        AnnounceHeldRows();
         beginRemoveRows(QModelIndex(), row, row);
         --FRows;
         endRemoveRows();
     });
     connect(table, &TDataTable::RowChanged, this, [this](int row) {
-        if (FColumns > 0)
+        // A held row shows its values when it is announced.
+        if (FColumns > 0 && row < FRows)
             emit dataChanged(index(row, 0), index(row, FColumns - 1));
     });
     connect(table, &QObject::destroyed, this, [this] {
         beginResetModel();
         FRows = 0;
         FColumns = 0;
+        FHeldRows = 0;
         endResetModel();
     });
+}
+
+void TDataTableModel::SetAppendPace(int ms)
+{
+    FAppendTimer.setInterval(qMax(ms, 0));
+    if (ms <= 0) {
+        FAppendTimer.stop();
+        AnnounceHeldRows();
+    }
+}
+
+void TDataTableModel::AnnounceHeldRows()
+{
+    FAppendTimer.stop();
+    if (FHeldRows == 0)
+        return;
+    beginInsertRows(QModelIndex(), FRows, FRows + FHeldRows - 1);
+    FRows += FHeldRows;
+    FHeldRows = 0;
+    endInsertRows();
 }
 
 void TDataTableModel::Reset()
 {
     beginResetModel();
+    FAppendTimer.stop();
+    FHeldRows = 0;
     FRows = FTable ? FTable->RecordCount() : 0;
     FColumns = FTable ? FTable->ColumnCount() : 0;
     endResetModel();

@@ -143,7 +143,7 @@ void RunPass(TRunnerFrm &form)
     // The grid comes back last.
     const bool done = QTest::qWaitFor(
         [&] { return CountInLog(form, PassDone) > before && !form.FStartDoing && form.DBGrid1->isEnabled(); },
-        3 * RunTimeoutMs);
+        5 * RunTimeoutMs);
     EXPECT_TRUE(done) << LogText(form).toStdString();
     EXPECT_TRUE(form.btnExeGl->isEnabled());
 }

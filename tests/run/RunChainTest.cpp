@@ -1,5 +1,6 @@
 #include "ChekThread.h"
 #include "DataTable.h"
+#include "DataTableModel.h"
 #include "QtPrinters.h"
 #include "RunSite.h"
 #include "ScriptedMessages.h"
@@ -8,6 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QWebEnginePage>
@@ -135,6 +138,32 @@ TEST(RunChain, ARuleWithoutPagingEndsAfterItsFirstPageAtFullPace)
     EXPECT_TRUE(form->btnExeGl->isEnabled()) << "associated values can be asked for after the run";
     EXPECT_EQ(site.CountRequests(u"/list2.html"_s), 0) << "a rule without paging does not follow the next link";
     EXPECT_FALSE(LogText(*form).contains(u"需要等待"_s)) << "waiting time 0 hands over at once";
+}
+
+// Laying the grid out again for each record of a long page cost more than the record: the
+// grid takes a page's records in batches, and has every one of them when the page is done.
+TEST(RunChain, ALongPageReachesTheGridInBatchesAndWhole)
+{
+    SetRunIntervalScale(0.1);
+    TRunSite site;
+    constexpr int Records = 400;
+    QByteArray page = "<html><body>";
+    for (int r = 1; r <= Records; ++r)
+        page += "<div class=\"rec\"><b class=\"t\">R" + QByteArray::number(r) + "</b></div>";
+    site.Server.Serve(u"/long.html"_s, page + "</body></html>");
+    const TTestRule rule = ListRule(site, u"long.html"_s);
+    WriteTestRule(u"P-LONG"_s, u"测试规则"_s, rule);
+    auto form = OpenRunWindow(u"P-LONG"_s);
+    QSignalSpy announced(form->DataSource1, &QAbstractItemModel::rowsInserted);
+    Click(form->btnStart);
+    ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s)) << LogText(*form).toStdString();
+
+    const QStringList titles = ColumnValues(*form, u"F1"_s);
+    ASSERT_EQ(titles.size(), Records);
+    EXPECT_EQ(titles.first(), u"R1"_s);
+    EXPECT_EQ(titles.last(), u"R400"_s);
+    EXPECT_EQ(form->DBGrid1->model()->rowCount(), Records) << "the grid shows them all once the page is done";
+    EXPECT_LT(announced.count(), Records / 4);
 }
 
 TEST(RunChain, AnElementFoundOnTheSecondAttemptIsHandedOver)

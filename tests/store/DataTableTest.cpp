@@ -6,6 +6,7 @@
 #include "TempHome.h"
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QSize>
 #include <gtest/gtest.h>
 
@@ -201,6 +202,60 @@ TEST(DataTable, ModelFollowsTheTable)
 
     table.Close();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// A run sets a pace while a page's records arrive: rows added at the end reach the view
+// together, and whatever else happens to the table meanwhile keeps the view consistent.
+TEST(DataTable, ModelAnnouncesRowsAddedAtTheEndTogetherWhilePaced)
+{
+    TDataTable table;
+    table.AddColumn(u"NO"_s, TColumnType::String, 20);
+    table.Open();
+    TDataTableModel model(&table);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const auto add = [&table](const QString &text) {
+        table.Append();
+        table.SetText(0, text);
+        table.Post();
+    };
+
+    add(u"a"_s);
+    model.SetAppendPace(50);
+    for (const QString &text : {u"b"_s, u"c"_s, u"d"_s})
+        add(text);
+    EXPECT_EQ(model.rowCount(), 1) << "held until the pace has passed";
+    table.MoveTo(3);
+    table.Edit();
+    table.SetText(0, u"d2"_s);
+    table.Post();
+    EXPECT_EQ(changed.count(), 0) << "a held row shows its values when it is announced";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 4; }, 2000));
+    ASSERT_EQ(inserted.count(), 2);
+    EXPECT_EQ(inserted.last().at(1).toInt(), 1);
+    EXPECT_EQ(inserted.last().at(2).toInt(), 3);
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), u"d2"_s);
+
+    // A removal while rows are held announces them first, so the row numbers agree.
+    add(u"e"_s);
+    table.MoveTo(0);
+    table.Delete();
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.data(model.index(0, 0)).toString(), u"b"_s);
+    EXPECT_EQ(model.data(model.index(3, 0)).toString(), u"e"_s);
+
+    add(u"f"_s);
+    model.SetAppendPace(0);
+    EXPECT_EQ(model.rowCount(), 5) << "ending the pace announces what was held";
+    add(u"g"_s);
+    EXPECT_EQ(model.rowCount(), 6) << "without a pace every row is announced at once";
+
+    model.SetAppendPace(50);
+    add(u"h"_s);
+    table.EmptyDataSet();
+    EXPECT_EQ(model.rowCount(), 0);
+    QTest::qWait(100);
+    EXPECT_EQ(model.rowCount(), 0) << "rows held before an emptying are not announced after it";
 }
 
 TEST(DataSetBridge, OpenFieldsMapsColumnTypes)
