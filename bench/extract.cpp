@@ -20,8 +20,8 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -241,7 +241,7 @@ int main(int argc, char **argv)
           core.Dropped, coreSeconds, core.Taken / coreSeconds, mb / coreSeconds);
 
     QProcess python;
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"extract_page.py"_s);
+    const QString script = QDir(QStringLiteral(GARNER_BENCH_DIR)).filePath(u"extract_page.py"_s);
     python.start(u"python3"_s, {script, pageFile});
     python.waitForFinished(-1);
     const QStringList answer = QString::fromUtf8(python.readAllStandardOutput()).split(u' ', Qt::SkipEmptyParts);

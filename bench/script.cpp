@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
 #include <ctime>
@@ -142,7 +141,7 @@ int main(int argc, char **argv)
     TBenchHost host;
     TScriptRunner runner(&host);
     host.SetRunner(&runner);
-    const QString script = QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(u"script_cpu.py"_s);
+    const QString script = QDir(QStringLiteral(GARNER_BENCH_DIR)).filePath(u"script_cpu.py"_s);
     // The two interpreters take turns, so that a busy neighbour slows both alike; the best
     // run of each counts, by wall time and by processor time.
     double best = 1e9, bestCpu = 1e9, pythonBest = 1e9, pythonBestCpu = 1e9;
