@@ -1,17 +1,30 @@
 #pragma once
 
-// What the run benchmarks share: the rule's cut fields, waiting for the log, the summaries.
+// What the run benchmarks share: the start, the rule's cut fields, waiting for the log, the
+// summaries.
 
 #include "PelMemoryDataSet.h"
 #include "RunnerUnit.h"
+#include "StartUp.h"
 
 #include <QEventLoop>
 #include <QList>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTimer>
 #include <algorithm>
+
+// Before the QApplication: the benchmark's own program folder, offscreen unless a platform
+// is set, and the engine prepared as the program prepares it.
+inline void PrepareRunBench(const QTemporaryDir &home)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("GARNER_HOME", home.path().toLocal8Bit());
+    PrepareStartUp();
+}
 
 // A page field cut between Front and Back; AssociatedRule names the rule its value feeds.
 struct TBenchField

@@ -14,7 +14,6 @@
 #include "RuleStore.h"
 #include "RunBench.h"
 #include "RunnerUnit.h"
-#include "StartUp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -134,11 +133,8 @@ TPassFigures RunPass(const QString &listRuleId, double scale)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("GARNER_HOME", home.path().toLocal8Bit());
-    PrepareStartUp();
+    PrepareRunBench(home);
     QApplication app(argc, argv);
 
     THttpTestServer server;

@@ -12,7 +12,6 @@
 #include "RuleStore.h"
 #include "RunBench.h"
 #include "RunnerUnit.h"
-#include "StartUp.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -108,11 +107,8 @@ TRunFigures RunOnce(const QString &ruleId, double scale)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("GARNER_HOME", home.path().toLocal8Bit());
-    PrepareStartUp();
+    PrepareRunBench(home);
     QApplication app(argc, argv);
 
     THttpTestServer server;

@@ -14,7 +14,7 @@ namespace {
 
 // How often the pass looks whether the associated run has ended: often enough that a row
 // costs little more than the associated run itself.
-constexpr int AssociatedPollMs = 20;
+constexpr int AssociatedPollMs = 5;
 
 // Main thread: the answer of the finished associated run into the field's own column of the
 // main table's row, saved at once so that a pass stopped later keeps it.
