@@ -24,15 +24,17 @@ struct TResultChange
     // data.dat and renamed over it.
     std::vector<TDataColumn> Columns;
     bool NewFile = false;
-    std::chrono::steady_clock::time_point Arrived;   // of the first of its rows
+    std::chrono::steady_clock::time_point Arrived;   // when handed over; Rows: the first row
     quint64 Ticket = 0;
 };
 
 // Writes the changes of one data.dat on its own thread, so that SQLite's work does not slow
 // the run: each change is committed at most CommitDelay after it was handed over (a writer that
-// has fallen behind commits a little after it gets to it, to catch up), and at once on Flush. Row changes handed over one by one are packed together, so the run's thread pays
-// for a lock and a copy of the row, and the writer's for everything else. A failure rolls back the open transaction and is kept for the owner, and changes
-// are dropped until a Reset writes the whole table again.
+// has fallen behind commits a little after it gets to it, to catch up), and at once on Flush.
+// Row changes handed over one by one are packed together: the run's thread pays for a lock and
+// a copy of the row, the writer's for everything else. A failure rolls back the open
+// transaction and is kept for the owner, and changes are dropped until a Reset writes the
+// whole table again.
 class TResultWriter
 {
 public:
