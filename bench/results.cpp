@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -21,7 +22,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int Rows = 1000000;
+// A smaller count (the first argument) serves profiling under valgrind.
+int Rows = 1000000;
 constexpr int Columns = 10;
 
 QString Value(int row, int column)
@@ -91,6 +93,8 @@ void Print(const char *what, double seconds, const QString &extra = {})
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1)
+        Rows = std::max(1, QByteArray(argv[1]).toInt());
     QTemporaryDir dir(QFileInfo(u"."_s).absoluteFilePath() + u"/garner-bench-results-XXXXXX"_s);
     QElapsedTimer clock;
     double alone = 0;   // cpu of the run's thread to fill the table alone
@@ -102,7 +106,7 @@ int main(int argc, char **argv)
         const double thread = ThreadCpuSeconds();
         Fill(table);
         alone = ThreadCpuSeconds() - thread;
-        Print("append 1,000,000 rows, table alone", clock.nsecsElapsed() / 1e9,
+        Print(qPrintable(u"append %1 rows, table alone"_s.arg(Rows)), clock.nsecsElapsed() / 1e9,
               u"(cpu of the run's thread %1 s)"_s.arg(alone, 0, 'f', 2));
     }
     {
@@ -115,7 +119,7 @@ int main(int argc, char **argv)
         const double thread = ThreadCpuSeconds();
         Fill(table);
         const double through = ThreadCpuSeconds() - thread;
-        Print("append 1,000,000 rows, written through", clock.nsecsElapsed() / 1e9,
+        Print(qPrintable(u"append %1 rows, written through"_s.arg(Rows)), clock.nsecsElapsed() / 1e9,
               u"(cpu of the run's thread %1 s: +%2 us per row)"_s.arg(through, 0, 'f', 2)
                   .arg((through - alone) * 1e6 / Rows, 0, 'f', 2));
         store.Flush();

@@ -55,6 +55,8 @@ TEST(RunWindowResults, RecordsAndThePageReachedSurviveClosingAndReopening)
     auto reopened = OpenRunWindow(u"RES1"_s);
     EXPECT_EQ(ColumnValues(*reopened, u"F1"_s), (QStringList{u"第一条"_s, u"第二条"_s}));
     EXPECT_EQ(ColumnValues(*reopened, u"NO"_s), (QStringList{u"000001"_s, u"000002"_s}));
+    // The grid learns of the loaded rows all at once.
+    EXPECT_EQ(reopened->DBGrid1->model()->rowCount(), 2);
     EXPECT_EQ(reopened->FPage_Index, 4);
     EXPECT_TRUE(reopened->btnExp->isEnabled());
 }

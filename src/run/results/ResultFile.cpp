@@ -62,25 +62,32 @@ TResultFileKind ProbeResultFile(const QString &path)
     return TResultFileKind::Foreign;
 }
 
-TStoredRow SnapshotRow(const TDataTable &table, int row)
+void TRowChanges::Add(TKind kind, qint64 id, const TDataTable &table, int row)
 {
-    TStoredRow stored;
-    const int count = table.ColumnCount();
-    stored.Lengths.resize(size_t(count));
-    qsizetype total = 0;
-    for (int c = 0; c < count; ++c)
-        total += table.StoredData(row, c).size();
-    stored.Data.reserve(total);
-    for (int c = 0; c < count; ++c) {
-        if (table.StoredIsNull(row, c)) {
-            stored.Lengths[size_t(c)] = TStoredRow::NullLength;
-            continue;
+    TChange change{kind, 0, 0, id};
+    if (kind != Delete) {
+        const int count = table.ColumnCount();
+        const size_t start = FData.size();
+        for (int c = 0; c < count; ++c) {
+            if (table.StoredIsNull(row, c)) {
+                FLengths.push_back(TStoredRow::NullLength);
+                continue;
+            }
+            const QByteArrayView data = table.StoredData(row, c);
+            FData.insert(FData.end(), data.begin(), data.end());
+            FLengths.push_back(quint32(data.size()));
         }
-        const QByteArrayView data = table.StoredData(row, c);
-        stored.Data.append(data.data(), data.size());
-        stored.Lengths[size_t(c)] = quint32(data.size());
+        change.Columns = quint32(count);
+        change.Bytes = FData.size() - start;
     }
-    return stored;
+    FChanges.push_back(change);
+}
+
+void TRowChanges::Clear()
+{
+    FChanges.clear();
+    FLengths.clear();
+    FData.clear();
 }
 
 std::vector<TDataColumn> ReadResultColumns(TSqliteDb &db)
@@ -173,7 +180,8 @@ QString UpdateSql(const std::vector<TDataColumn> &columns)
 
 TResultRowWriter::TResultRowWriter(TSqliteDb &db, const std::vector<TDataColumn> &columns)
     : FInsert(db, InsertSql(columns.size())), FUpdate(db, UpdateSql(columns)),
-      FDelete(db, u"DELETE FROM rows WHERE id = ?"_s)
+      FDelete(db, u"DELETE FROM rows WHERE id = ?"_s), FEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless),
+      FUtf8(columns.size())
 {
     for (const TDataColumn &column : columns)
         FBlob.push_back(IsBlobType(column.Type));
@@ -181,21 +189,36 @@ TResultRowWriter::TResultRowWriter(TSqliteDb &db, const std::vector<TDataColumn>
 
 void TResultRowWriter::BindValues(TSqliteStatement &statement, int first, const TStoredRow &row)
 {
-    qsizetype offset = 0;
+    const char *data = row.Data;
     for (size_t c = 0; c < FBlob.size(); ++c) {
         const int index = first + int(c);
-        const quint32 length = c < row.Lengths.size() ? row.Lengths[c] : TStoredRow::NullLength;
+        const quint32 length = c < row.Columns ? row.Lengths[c] : TStoredRow::NullLength;
         if (length == TStoredRow::NullLength) {
             statement.BindNull(index);
             continue;
         }
-        const char *data = row.Data.constData() + offset;
-        offset += qsizetype(length);
+        const QByteArrayView value(data, qsizetype(length));
+        data += length;
         if (FBlob[c])
-            statement.BindBlob(index, QByteArrayView(data, qsizetype(length)));
+            statement.BindBlob(index, value);
         else
-            statement.BindText16(index, data, qsizetype(length));
+            BindText(statement, index, c, QStringView(reinterpret_cast<const char16_t *>(value.data()), value.size() / 2));
     }
+}
+
+// SQLite keeps text as UTF-8, and its own conversion from UTF-16 costs several times what Qt's
+// does. It also takes a lone surrogate (a page's text cut inside a pair) together with the
+// character after it as one pair, losing that character; Qt puts U+FFFD in the surrogate's
+// place and keeps the rest.
+void TResultRowWriter::BindText(TSqliteStatement &statement, int index, size_t column, QStringView text)
+{
+    QByteArray &buffer = FUtf8[column];
+    const qsizetype room = FEncoder.requiredSpace(text.size());
+    if (buffer.size() < room)
+        buffer.resize(room);
+    FEncoder.resetState();
+    const char *end = FEncoder.appendToBuffer(buffer.data(), text);
+    statement.BindUtf8(index, buffer.constData(), end - buffer.constData());
 }
 
 void TResultRowWriter::Insert(qint64 id, const TStoredRow &row)

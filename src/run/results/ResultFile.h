@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringEncoder>
 
 #include <vector>
 
@@ -32,14 +33,60 @@ enum class TResultFileKind {
 TResultFileKind ProbeResultFile(const QString &path);
 
 // One row's values as the table keeps them: text columns as UTF-16 bytes, blobs as they are,
-// all values one after the other in Data; a length of NullLength marks a value that is not set.
+// all values one after the other from Data; a length of NullLength marks a value that is not
+// set. A view into a TRowChanges.
 struct TStoredRow
 {
     static constexpr quint32 NullLength = 0xFFFFFFFFu;
-    QByteArray Data;
-    std::vector<quint32> Lengths;
+    const quint32 *Lengths = nullptr;
+    size_t Columns = 0;
+    const char *Data = nullptr;
 };
-TStoredRow SnapshotRow(const TDataTable &table, int row);
+
+// Row changes packed one after another, as the run's thread hands them to the writer: each
+// change's kind and id and, for an insert or an update, a copy of the row's values. All rows
+// share three buffers that keep their room when cleared, so that handing a row over costs a
+// copy of its bytes and, once the buffers have grown, no allocation.
+class TRowChanges
+{
+public:
+    enum TKind : quint8 { Insert, Update, Delete };
+
+    // The row is read for an insert or an update; a delete takes none.
+    void Add(TKind kind, qint64 id, const TDataTable &table, int row);
+    size_t Count() const { return FChanges.size(); }
+    bool IsEmpty() const { return FChanges.empty(); }
+    void Clear();
+    // Bytes held for rows, used or not.
+    size_t Capacity() const { return FData.capacity() + FLengths.capacity() * sizeof(quint32); }
+
+    // Calls visit(kind, id, row) for each change in order while it returns true.
+    template <typename TVisit>
+    void ForEach(TVisit &&visit) const
+    {
+        size_t lengths = 0;
+        size_t data = 0;
+        for (const TChange &change : FChanges) {
+            const TStoredRow row{FLengths.data() + lengths, change.Columns, FData.data() + data};
+            if (!visit(change.Kind, change.Id, row))
+                return;
+            lengths += change.Columns;
+            data += change.Bytes;
+        }
+    }
+
+private:
+    struct TChange
+    {
+        TKind Kind;
+        quint32 Columns;
+        size_t Bytes;
+        qint64 Id;
+    };
+    std::vector<TChange> FChanges;
+    std::vector<quint32> FLengths;
+    std::vector<char> FData;
+};
 
 // Throws TResultFileError for a file of a newer version or not of Garner, TSqliteError when
 // SQLite cannot read it.
@@ -62,11 +109,14 @@ public:
 
 private:
     void BindValues(TSqliteStatement &statement, int first, const TStoredRow &row);
+    void BindText(TSqliteStatement &statement, int index, size_t column, QStringView text);
 
     std::vector<bool> FBlob;
     TSqliteStatement FInsert;
     TSqliteStatement FUpdate;
     TSqliteStatement FDelete;
+    QStringEncoder FEncoder;
+    std::vector<QByteArray> FUtf8;   // each text column's value as bound, until the step
 };
 
 bool IsBlobType(TColumnType type);

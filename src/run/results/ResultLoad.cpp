@@ -3,6 +3,8 @@
 #include "ResultFile.h"
 #include "Sqlite.h"
 
+#include <QStringDecoder>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +57,19 @@ private:
     std::vector<QByteArray> FConverted;
 };
 
+// Controls disabled while rows pour in, enabled again however the reading ends.
+class TControlsHeld
+{
+public:
+    explicit TControlsHeld(TDataTable &table) : FTable(table) { FTable.DisableControls(); }
+    ~TControlsHeld() { FTable.EnableControls(); }
+    TControlsHeld(const TControlsHeld &) = delete;
+    TControlsHeld &operator=(const TControlsHeld &) = delete;
+
+private:
+    TDataTable &FTable;
+};
+
 void SetColumns(TDataTable &table, const std::vector<TDataColumn> &columns)
 {
     const std::vector<TDataColumn> own = TableColumns(table);
@@ -72,6 +87,39 @@ void SetColumns(TDataTable &table, const std::vector<TDataColumn> &columns)
     table.Open();
 }
 
+// Text values as the table keeps them, UTF-16, decoded by Qt from the UTF-8 SQLite keeps:
+// asking SQLite for UTF-16 costs several times more. Each column has its own room, so a row's
+// values stay in place until the row is appended.
+class TTextReader
+{
+public:
+    explicit TTextReader(int columns) : FRoom(size_t(columns)) {}
+
+    QByteArrayView Read(TSqliteStatement &query, int column)
+    {
+        const QByteArrayView utf8 = query.Utf8(column);
+        std::vector<char16_t> &room = FRoom[size_t(column)];
+        const size_t needed = size_t(FDecoder.requiredSpace(utf8.size()));
+        if (room.size() < needed)
+            room.resize(needed);
+        FDecoder.resetState();
+        const QChar *end = FDecoder.appendToBuffer(reinterpret_cast<QChar *>(room.data()), utf8);
+        if (FDecoder.hasError()) {
+            // Not UTF-8: a lone surrogate that an earlier version let SQLite convert. SQLite
+            // reads it back as one U+FFFD, as that version did; Qt would make three.
+            const QStringView text = query.Text16(column);
+            return QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * 2);
+        }
+        return QByteArrayView(reinterpret_cast<const char *>(room.data()),
+                              (end - reinterpret_cast<const QChar *>(room.data())) * 2);
+    }
+
+private:
+    // Each value on its own: a byte-order mark at the start of a value is a character of it.
+    QStringDecoder FDecoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    std::vector<std::vector<char16_t>> FRoom;
+};
+
 std::vector<qint64> ReadSqliteRows(TSqliteDb &db, int fileColumnCount, TDataTable &table,
                                    const std::vector<int> &target)
 {
@@ -80,16 +128,18 @@ std::vector<qint64> ReadSqliteRows(TSqliteDb &db, int fileColumnCount, TDataTabl
     if (query.ColumnCount() != fileColumnCount + 1)
         throw TResultFileError(u"行表有 %1 列，列说明有 %2 列"_s.arg(query.ColumnCount() - 1).arg(fileColumnCount));
     TRowAppender appender(table, target);
+    TTextReader text(fileColumnCount + 1);
     while (query.Step()) {
         ids.push_back(query.Int(0));
         for (int c = 0; c < fileColumnCount; ++c) {
-            if (query.IsNull(c + 1))
-                continue;
-            if (query.IsBlob(c + 1)) {
+            switch (query.Type(c + 1)) {
+            case TSqliteStatement::TType::Null:
+                break;
+            case TSqliteStatement::TType::Blob:
                 appender.Set(c, true, query.Blob(c + 1));
-            } else {
-                const QStringView text = query.Text16(c + 1);
-                appender.Set(c, false, QByteArrayView(reinterpret_cast<const char *>(text.data()), text.size() * 2));
+                break;
+            default:   // text, or a number put in by hand
+                appender.Set(c, false, text.Read(query, c + 1));
             }
         }
         appender.Append();
@@ -105,7 +155,11 @@ TLoadedResults LoadSqlite(const QString &path, TDataTable &table, bool readOnly)
     std::vector<int> target;
     SetColumns(table, MergeColumns(TableColumns(table), loaded.FileColumns, target));
     db.Exec("BEGIN");   // one snapshot for the whole read
-    loaded.RowIds = ReadSqliteRows(db, int(loaded.FileColumns.size()), table, target);
+    {
+        // A grid shows the rows once, when all are in, instead of laying itself out per row.
+        const TControlsHeld held(table);
+        loaded.RowIds = ReadSqliteRows(db, int(loaded.FileColumns.size()), table, target);
+    }
     db.Exec("COMMIT");
     return loaded;
 }
@@ -119,6 +173,7 @@ TLoadedResults LoadLegacy(const QString &path, TDataTable &table)
     loaded.FileColumns = TableColumns(saved);
     std::vector<int> target;
     SetColumns(table, MergeColumns(TableColumns(table), loaded.FileColumns, target));
+    const TControlsHeld held(table);
     TRowAppender appender(table, target);
     for (int row = 0; row < saved.RecordCount(); ++row) {
         for (int c = 0; c < saved.ColumnCount(); ++c)

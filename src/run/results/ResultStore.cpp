@@ -147,13 +147,11 @@ void TResultStore::PushReset(bool newFile)
     change.NewFile = newFile || FPendingNewFile || FResyncNeeded;
     change.Columns = TableColumns(*FTable);
     const int rows = FTable->Active() ? FTable->RecordCount() : 0;
-    change.Rows.reserve(size_t(rows));
     FRowIds.clear();
     for (int row = 0; row < rows; ++row) {
-        change.Rows.push_back(SnapshotRow(*FTable, row));
+        change.RowChanges.Add(TRowChanges::Insert, row + 1, *FTable, row);
         FRowIds.push_back(row + 1);
     }
-    change.Ids = FRowIds;
     FNextId = rows + 1;
     FColumns = change.Columns;
     FColumnsDirty = false;
@@ -194,23 +192,16 @@ void TResultStore::OnRowAdded(int row)
 {
     if (SyncColumns())
         return;
-    TResultChange change;
-    change.Kind = TResultChange::Insert;
-    change.Id = FNextId++;
-    change.Row = SnapshotRow(*FTable, row);
-    FRowIds.insert(FRowIds.begin() + row, change.Id);
-    FWriter->Push(std::move(change));
+    const qint64 id = FNextId++;
+    FRowIds.insert(FRowIds.begin() + row, id);
+    FWriter->PushRow(TRowChanges::Insert, id, *FTable, row);
 }
 
 void TResultStore::OnRowChanged(int row)
 {
     if (SyncColumns())
         return;
-    TResultChange change;
-    change.Kind = TResultChange::Update;
-    change.Id = FRowIds[size_t(row)];
-    change.Row = SnapshotRow(*FTable, row);
-    FWriter->Push(std::move(change));
+    FWriter->PushRow(TRowChanges::Update, FRowIds[size_t(row)], *FTable, row);
 }
 
 void TResultStore::OnRowRemoved(int row)
@@ -219,10 +210,7 @@ void TResultStore::OnRowRemoved(int row)
     FRowIds.erase(FRowIds.begin() + row);
     if (SyncColumns())
         return;
-    TResultChange change;
-    change.Kind = TResultChange::Delete;
-    change.Id = id;
-    FWriter->Push(std::move(change));
+    FWriter->PushRow(TRowChanges::Delete, id, *FTable, row);
 }
 
 void TResultStore::OnRowsReset()

@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace Qt::StringLiterals;
@@ -14,6 +15,19 @@ constexpr size_t MaxQueued = 200000;
 // The run wakes a writer that has a transaction open only when this many changes wait: one
 // wake-up per change would cost the run more than the change itself.
 constexpr size_t WakeQueued = 5000;
+// A writer that has fallen behind commits at this pace rather than after every change, which
+// would make it fall further behind.
+constexpr std::chrono::milliseconds MinTransaction{100};
+// Room for rows kept between batches, at most: more is given back to the system.
+constexpr size_t SpareBytes = size_t(16) << 20;
+
+void InsertAll(TResultRowWriter &writer, const TRowChanges &rows)
+{
+    rows.ForEach([&writer](TRowChanges::TKind, qint64 id, const TStoredRow &row) {
+        writer.Insert(id, row);
+        return true;
+    });
+}
 
 } // namespace
 
@@ -36,14 +50,43 @@ TResultWriter::~TResultWriter()
     FThread.join();
 }
 
+void TResultWriter::WaitForRoom(std::unique_lock<std::mutex> &lock)
+{
+    FDone.wait(lock, [this] { return FQueued < MaxQueued || FStop; });
+}
+
+void TResultWriter::Enqueued()
+{
+    ++FQueued;
+    if (FIdle || FQueued == WakeQueued) {
+        FIdle = false;   // it is awake from now on: one wake-up is enough
+        FChanged.notify_one();
+    }
+}
+
 void TResultWriter::Push(TResultChange change)
 {
     std::unique_lock lock(FLock);
-    FDone.wait(lock, [this] { return FQueue.size() < MaxQueued || FStop; });
+    WaitForRoom(lock);
     change.Arrived = std::chrono::steady_clock::now();
     FQueue.push_back(std::move(change));
-    if (FIdle || FQueue.size() == WakeQueued)
-        FChanged.notify_one();
+    Enqueued();
+}
+
+void TResultWriter::PushRow(TRowChanges::TKind kind, qint64 id, const TDataTable &table, int row)
+{
+    std::unique_lock lock(FLock);
+    WaitForRoom(lock);
+    // Rows join the last change while it is rows the writer has not taken yet.
+    if (FQueue.empty() || FQueue.back().Kind != TResultChange::Rows) {
+        TResultChange change;
+        change.Kind = TResultChange::Rows;
+        change.RowChanges = std::exchange(FSpare, TRowChanges());
+        change.Arrived = std::chrono::steady_clock::now();
+        FQueue.push_back(std::move(change));
+    }
+    FQueue.back().RowChanges.Add(kind, id, table, row);
+    Enqueued();
 }
 
 bool TResultWriter::Flush()
@@ -73,17 +116,18 @@ void TResultWriter::Run()
     for (;;) {
         // With a transaction open the writer sleeps until its commit is due, unless many
         // changes, a flush or the stop request wake it sooner.
-        const auto due = [this] { return FQueue.size() >= WakeQueued || FFlushWaiting || FStop; };
+        const auto due = [this] { return FQueued >= WakeQueued || FFlushWaiting || FStop; };
         const auto ready = [this] { return !FQueue.empty() || FStop; };
         FIdle = !FInTransaction;
         if (FInTransaction)
-            FChanged.wait_until(lock, FFirstPending + CommitDelay, due);
+            FChanged.wait_until(lock, FCommitDue, due);
         else
             FChanged.wait(lock, ready);
         FIdle = false;
         FFlushWaiting = false;
         std::deque<TResultChange> batch;
         batch.swap(FQueue);
+        FQueued = 0;
         const bool stop = FStop;
         FDone.notify_all();
         lock.unlock();
@@ -97,13 +141,16 @@ void TResultWriter::Run()
                 continue;
             }
             Apply(change);
-            if (FInTransaction && std::chrono::steady_clock::now() >= FFirstPending + CommitDelay)
-                Commit();
+            CommitIfDue();
         }
-        if (FInTransaction && (stop || std::chrono::steady_clock::now() >= FFirstPending + CommitDelay))
+        if (FInTransaction && stop)
             Commit();
+        CommitIfDue();   // woken because the commit was due, with nothing new
+        TRowChanges spare = KeepRoom(batch);
 
         lock.lock();
+        if (spare.Capacity() > FSpare.Capacity())
+            FSpare = std::move(spare);
         if (flushed > 0) {
             FDoneTicket = flushed;
             FDone.notify_all();
@@ -113,25 +160,28 @@ void TResultWriter::Run()
     }
 }
 
+// The largest room a batch's rows had, emptied, for the rows to come: a run's thread that
+// hands over rows into room already there allocates nothing.
+TRowChanges TResultWriter::KeepRoom(std::deque<TResultChange> &batch)
+{
+    TRowChanges room;
+    for (TResultChange &change : batch)
+        if (change.Kind == TResultChange::Rows && change.RowChanges.Capacity() > room.Capacity()
+            && change.RowChanges.Capacity() <= SpareBytes)
+            room = std::move(change.RowChanges);
+    batch.clear();
+    room.Clear();
+    return room;
+}
+
 void TResultWriter::Apply(TResultChange &change)
 {
     if (FFailed && change.Kind != TResultChange::Reset)
         return;   // the owner writes the whole table again after a failure
     try {
         switch (change.Kind) {
-        case TResultChange::Insert:
-            Begin(change.Arrived);
-            FRows->Insert(change.Id, change.Row);
-            ++FRowCount;
-            break;
-        case TResultChange::Update:
-            Begin(change.Arrived);
-            FRows->Update(change.Id, change.Row);
-            break;
-        case TResultChange::Delete:
-            Begin(change.Arrived);
-            FRows->Delete(change.Id);
-            --FRowCount;
+        case TResultChange::Rows:
+            ApplyRows(change.RowChanges, change.Arrived);
             break;
         case TResultChange::Attributes:
             Begin(change.Arrived);
@@ -149,6 +199,34 @@ void TResultWriter::Apply(TResultChange &change)
     }
 }
 
+void TResultWriter::ApplyRows(const TRowChanges &rows, std::chrono::steady_clock::time_point arrived)
+{
+    rows.ForEach([&](TRowChanges::TKind kind, qint64 id, const TStoredRow &row) {
+        Begin(arrived);
+        switch (kind) {
+        case TRowChanges::Insert:
+            FRows->Insert(id, row);
+            ++FRowCount;
+            break;
+        case TRowChanges::Update:
+            FRows->Update(id, row);
+            break;
+        case TRowChanges::Delete:
+            FRows->Delete(id);
+            --FRowCount;
+            break;
+        }
+        CommitIfDue();
+        return !FFailed;   // after a failed commit the rest waits for the whole table
+    });
+}
+
+void TResultWriter::CommitIfDue()
+{
+    if (FInTransaction && std::chrono::steady_clock::now() >= FCommitDue)
+        Commit();
+}
+
 void TResultWriter::ApplyReset(TResultChange &change)
 {
     if (change.NewFile || !FDb || FFailed) {
@@ -160,9 +238,8 @@ void TResultWriter::ApplyReset(TResultChange &change)
     CreateResultSchema(*FDb, change.Columns);
     FColumns = change.Columns;
     FRows.emplace(*FDb, FColumns);
-    for (size_t i = 0; i < change.Rows.size(); ++i)
-        FRows->Insert(change.Ids[i], change.Rows[i]);
-    FRowCount = qint64(change.Rows.size());
+    InsertAll(*FRows, change.RowChanges);
+    FRowCount = qint64(change.RowChanges.Count());
 }
 
 // The whole table into a new file beside data.dat, renamed over it once complete: how the
@@ -187,8 +264,7 @@ void TResultWriter::WriteNewFile(TResultChange &change)
         db.Exec("BEGIN");
         CreateResultSchema(db, change.Columns);
         TResultRowWriter rows(db, change.Columns);
-        for (size_t i = 0; i < change.Rows.size(); ++i)
-            rows.Insert(change.Ids[i], change.Rows[i]);
+        InsertAll(rows, change.RowChanges);
         db.Exec("COMMIT");
     }
     // A log left by the old file must not be replayed into the new one.
@@ -203,7 +279,7 @@ void TResultWriter::WriteNewFile(TResultChange &change)
     PrepareForWriting(*FDb);
     FColumns = change.Columns;
     FRows.emplace(*FDb, FColumns);
-    FRowCount = qint64(change.Rows.size());
+    FRowCount = qint64(change.RowChanges.Count());
     FSavedRows = FRowCount;
     FFailed = false;
 }
@@ -216,7 +292,7 @@ void TResultWriter::Begin(std::chrono::steady_clock::time_point arrived)
         throw TResultFileError(FPath + u": 文件尚未建立"_s);
     FDb->Exec("BEGIN");
     FInTransaction = true;
-    FFirstPending = arrived;
+    FCommitDue = std::max(arrived + CommitDelay, std::chrono::steady_clock::now() + MinTransaction);
 }
 
 void TResultWriter::Commit()

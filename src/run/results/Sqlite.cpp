@@ -8,7 +8,9 @@ using namespace Qt::StringLiterals;
 
 TSqliteDb::TSqliteDb(const QString &path, bool readOnly) : FPath(path)
 {
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A connection is used by one thread at a time (the writer's is handed to its thread whole),
+    // so SQLite need not lock it on every call: a value read or bound costs less without.
+    const int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
     const int result = sqlite3_open_v2(path.toUtf8().constData(), &FDb, flags, nullptr);
     if (result != SQLITE_OK) {
         const QString message = FDb ? QString::fromUtf8(sqlite3_errmsg(FDb)) : QString::fromUtf8(sqlite3_errstr(result));
@@ -92,6 +94,12 @@ void TSqliteStatement::BindText16(int index, const void *data, qsizetype bytes)
     FDb.Check(sqlite3_bind_text16(FStmt, index, bytes > 0 ? data : &empty, int(bytes), SQLITE_STATIC), "bind");
 }
 
+void TSqliteStatement::BindUtf8(int index, const char *data, qsizetype bytes)
+{
+    FDb.Check(sqlite3_bind_text64(FStmt, index, bytes > 0 ? data : "", sqlite3_uint64(bytes), SQLITE_STATIC, SQLITE_UTF8),
+              "bind");
+}
+
 void TSqliteStatement::BindText(int index, const QString &text)
 {
     FDb.Check(sqlite3_bind_text16(FStmt, index, text.isEmpty() ? static_cast<const void *>(u"") : text.utf16(), int(text.size() * 2),
@@ -124,8 +132,14 @@ void TSqliteStatement::Reset()
 }
 
 int TSqliteStatement::ColumnCount() const { return sqlite3_column_count(FStmt); }
-bool TSqliteStatement::IsNull(int column) const { return sqlite3_column_type(FStmt, column) == SQLITE_NULL; }
-bool TSqliteStatement::IsBlob(int column) const { return sqlite3_column_type(FStmt, column) == SQLITE_BLOB; }
+
+TSqliteStatement::TType TSqliteStatement::Type(int column) const
+{
+    // SQLite's own numbering, 1 to 5.
+    static_assert(SQLITE_INTEGER == 1 && SQLITE_FLOAT == 2 && SQLITE_TEXT == 3 && SQLITE_BLOB == 4 && SQLITE_NULL == 5);
+    return TType(sqlite3_column_type(FStmt, column) - 1);
+}
+
 qint64 TSqliteStatement::Int(int column) const { return sqlite3_column_int64(FStmt, column); }
 
 QString TSqliteStatement::Text(int column) const
@@ -138,6 +152,13 @@ QStringView TSqliteStatement::Text16(int column) const
     const void *data = sqlite3_column_text16(FStmt, column);
     const int bytes = sqlite3_column_bytes16(FStmt, column);
     return QStringView(static_cast<const char16_t *>(data), bytes / 2);
+}
+
+QByteArrayView TSqliteStatement::Utf8(int column) const
+{
+    const unsigned char *data = sqlite3_column_text(FStmt, column);
+    const int bytes = sqlite3_column_bytes(FStmt, column);
+    return QByteArrayView(reinterpret_cast<const char *>(data), bytes);
 }
 
 QByteArrayView TSqliteStatement::Blob(int column) const

@@ -56,21 +56,24 @@ public:
 
     void BindNull(int index);
     void BindInt(int index, qint64 value);
-    // Text as UTF-16 units; the bytes must live until the step.
+    // Text as UTF-16 units or as UTF-8; the bytes must live until the step.
     void BindText16(int index, const void *data, qsizetype bytes);
+    void BindUtf8(int index, const char *data, qsizetype bytes);
     void BindText(int index, const QString &text);
     void BindBlob(int index, QByteArrayView bytes);
     // True while a row is there; false when done.
     bool Step();
     void Reset();
 
+    enum class TType { Integer, Float, Text, Blob, Null };
     int ColumnCount() const;
-    bool IsNull(int column) const;
-    bool IsBlob(int column) const;
+    TType Type(int column) const;
     qint64 Int(int column) const;
     QString Text(int column) const;
     // Text as UTF-16 units, valid until the next step.
     QStringView Text16(int column) const;
+    // Text as SQLite keeps it, UTF-8, valid until the next step.
+    QByteArrayView Utf8(int column) const;
     QByteArrayView Blob(int column) const;
 
 private:

@@ -98,6 +98,47 @@ TEST(ResultStore, BlobBytesComeBackExactly)
     EXPECT_EQ(reopened.Table.CellBytes(0, reopened.Table.FindColumn(u"F2"_s)), bytes);
 }
 
+// Text goes to the file as UTF-8 and comes back decoded by Qt. A lone surrogate (a value cut
+// inside a pair) becomes U+FFFD and the character after it stays; a file an earlier version
+// wrote with such a surrogate reads as that version read it.
+TEST(ResultStore, TextComesBackUnitForUnit)
+{
+    const QChar replacement(QChar::ReplacementCharacter);
+    const struct
+    {
+        QString Written;
+        QString Loaded;
+    } cases[] = {
+        {QString(), QString()},
+        {u"\uFEFF开头的字节顺序标记"_s, u"\uFEFF开头的字节顺序标记"_s},
+        {QString(QChar(0xD800)) + u"落单的高位代理"_s, replacement + u"落单的高位代理"_s},
+        {u"落单的低位代理"_s + QChar(0xDC00), u"落单的低位代理"_s + replacement},
+        {u"表情\U0001F600成对"_s, u"表情\U0001F600成对"_s},
+        {QStringView(u"空\0字符", 4).toString(), QStringView(u"空\0字符", 4).toString()},
+    };
+    QTemporaryDir dir;
+    {
+        TWindowSide window(dir.path());
+        for (const auto &value : cases) {
+            window.Table.Append();
+            window.Table.FieldByName(u"F1"_s).SetAsString(value.Written);
+            window.Table.Post();
+        }
+        // An edit goes through the update.
+        EditCell(window.Table, 0, u"F3"_s, cases[2].Written);
+    }
+    {
+        TSqliteDb db(dir.filePath(u"data.dat"_s), false);
+        db.Exec("UPDATE rows SET F3 = CAST(X'78EDA08079' AS TEXT) WHERE id = 2");
+    }
+    TWindowSide reopened(dir.path());
+    const QStringList loaded = ColumnValues(reopened.Table, u"F1"_s);
+    ASSERT_EQ(loaded.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(loaded[qsizetype(i)], cases[i].Loaded) << "case " << i;
+    EXPECT_EQ(ColumnValues(reopened.Table, u"F3"_s).mid(0, 2), (QStringList{cases[2].Loaded, u"x"_s + replacement + u"y"_s}));
+}
+
 TEST(ResultStore, RecordsReachTheFileWhileTheRunGoesOn)
 {
     QTemporaryDir dir;
