@@ -1,22 +1,43 @@
 #include "HtmlToText.h"
 
+#include "LargePages.h"
 #include "PubStringUnit.h"
+
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Only A to Z change, so every position of the copy is the same position of the original.
-QString AsciiLower(const QString &text)
+enum class TMatch { Exact, IgnoreAsciiCase };
+
+char16_t AsciiLower(char16_t c)
 {
-    QString lower(text.size(), Qt::Uninitialized);
-    const char16_t *from = reinterpret_cast<const char16_t *>(text.utf16());
-    char16_t *to = reinterpret_cast<char16_t *>(lower.data());
-    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
-        const char16_t c = from[i];
-        to[i] = c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+// The first place of needle in text from from on. With IgnoreAsciiCase the letters A to Z
+// also match their lower-case forms (needle is in lower case) and no other character is
+// folded, so "<ſcript" is no script tag. Every needle starts with a character that is not a
+// letter, so the fast search for that character finds every candidate.
+qsizetype Find(QStringView text, QStringView needle, qsizetype from, TMatch match)
+{
+    const char16_t first = needle.front().unicode();
+    const qsizetype last = text.size() - needle.size();
+    for (qsizetype at = text.indexOf(QChar(first), from); at >= 0 && at <= last;
+         at = text.indexOf(QChar(first), at + 1)) {
+        qsizetype k = 1;
+        if (match == TMatch::Exact) {
+            while (k < needle.size() && text[at + k] == needle[k])
+                ++k;
+        } else {
+            while (k < needle.size() && AsciiLower(text[at + k].unicode()) == needle[k].unicode())
+                ++k;
+        }
+        if (k == needle.size())
+            return at;
     }
-    return lower;
+    return -1;
 }
 
 bool IsBlank(QStringView text)
@@ -27,56 +48,86 @@ bool IsBlank(QStringView text)
     return true;
 }
 
-// QString::replace moves the rest of the text for every few matches when the lengths
-// differ, which makes a long value with many entities cost the square of its length.
+// Replaces every from, found left to right without overlapping, by to, in place: to is
+// never longer than from, so the text only moves towards its start and a value with many
+// entities costs one pass and no new memory. A case-insensitive from is matched as
+// QString::indexOf matches it (its first character, "&", stands only for itself).
 void ReplaceAll(QString &text, QStringView from, QStringView to, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
-    qsizetype at = text.indexOf(from, 0, cs);
+    Q_ASSERT(to.size() <= from.size());
+    const char16_t first = from.front().unicode();
+    auto find = [&](qsizetype pos) {
+        const QStringView view(text);
+        for (qsizetype at = view.indexOf(QChar(first), pos); at >= 0 && at + from.size() <= view.size();
+             at = view.indexOf(QChar(first), at + 1))
+            if (view.mid(at, from.size()).compare(from, cs) == 0)
+                return at;
+        return qsizetype(-1);
+    };
+    qsizetype at = find(0);
     if (at < 0)
         return;
-    QString out;
-    out.reserve(text.size());
-    qsizetype done = 0;
+    char16_t *data = reinterpret_cast<char16_t *>(text.data());
+    qsizetype read = at;
+    qsizetype write = at;
     while (at >= 0) {
-        out.append(QStringView(text).mid(done, at - done));
-        out.append(to);
-        done = at + from.size();
-        at = text.indexOf(from, done, cs);
+        std::memmove(data + write, data + read, size_t(at - read) * sizeof(char16_t));
+        write += at - read;
+        std::memcpy(data + write, to.utf16(), size_t(to.size()) * sizeof(char16_t));
+        write += to.size();
+        read = at + from.size();
+        at = find(read);
     }
-    out.append(QStringView(text).mid(done));
-    text = std::move(out);
+    std::memmove(data + write, data + read, size_t(text.size() - read) * sizeof(char16_t));
+    text.truncate(write + (text.size() - read));
 }
 
 constexpr qsizetype RepeatAllowance = qsizetype(1) << 20;
 
-// Removes the blocks from m1 to m2 of text; find is the text the markers are looked for in
-// (text itself, or a copy of the same length in lower case).
-QString RemoveBlocks(const QString &text, const QString &find, QStringView m1, QStringView m2)
+// Room for units characters in out; a buffer of many megabytes gets large pages (see
+// LargePages.h), which a very long value with repeated text otherwise loses most of its
+// time to.
+void Reserve(QString &out, qsizetype units)
 {
-    qsizetype start1 = find.indexOf(m1);
+    out.reserve(units);
+    if (units * qsizetype(sizeof(char16_t)) >= LargePageWorthwhile)
+        AdviseLargePages(out.constData(), units * qsizetype(sizeof(char16_t)));
+}
+
+// Removes the blocks from m1 to m2 of text, the markers found as match says.
+QString RemoveBlocks(QStringView text, QStringView m1, QStringView m2, TMatch match)
+{
+    qsizetype start1 = Find(text, m1, 0, match);
     if (start1 < 0)
-        return text;
+        return text.toString();
     const qsizetype budget = 2 * text.size() + RepeatAllowance;
+    // Without repeated text the result is never longer than the text. Repeated text stops
+    // once the result passes the budget, after which at most the text's length follows: the
+    // one step that outgrows the text's length grows the room to that bound at once, as
+    // growing a large buffer step by step would move it and lose its large pages.
+    const qsizetype bound = budget + text.size();
     QString out;
-    out.reserve(text.size());
+    Reserve(out, text.size());
     qsizetype rest = 0;
     while (start1 >= 0) {
-        qsizetype end2 = find.indexOf(m2, rest);
+        qsizetype end2 = Find(text, m2, rest, match);
         if (end2 < 0)
             break;
         if (end2 < start1 && out.size() + (start1 - rest) > budget) {
-            end2 = find.indexOf(m2, start1);
+            end2 = Find(text, m2, start1, match);
             if (end2 < 0)
                 break;
         }
-        out.append(QStringView(text).mid(rest, start1 - rest));
+        if (out.size() + (start1 - rest) > out.capacity())
+            Reserve(out, bound);
+        out.append(text.mid(rest, start1 - rest));
         rest = end2 + m2.size();
         // The earlier match of m1 is still the first one in the remaining text when the
         // remaining text starts before it.
         if (start1 < rest)
-            start1 = find.indexOf(m1, rest);
+            start1 = Find(text, m1, rest, match);
     }
-    const QStringView tail = QStringView(text).mid(rest);
+    const QStringView tail = text.mid(rest);
     if (!IsBlank(tail))
         out.append(tail);
     return out;
@@ -84,25 +135,28 @@ QString RemoveBlocks(const QString &text, const QString &find, QStringView m1, Q
 
 } // namespace
 
-QString HtmlToText(const QString &text)
+QString HtmlToText(QStringView text)
 {
-    QString r = text;
+    QString r;
     // Most values hold no markup or no entity at all: each step runs only when its marker can
-    // be there, which gives the same text.
-    if (r.contains(u'<')) {
-        QString lower = AsciiLower(r);
-        const qsizetype body = lower.indexOf(u"<body");
-        if (body > 0) {
-            r = r.mid(body);
-            lower = lower.mid(body);
+    // be there, which gives the same text. Every step after the first copy works on that copy.
+    if (text.contains(u'<')) {
+        const qsizetype body = Find(text, u"<body", 0, TMatch::IgnoreAsciiCase);
+        if (body > 0)
+            text = text.mid(body);
+        // Holds the text once script or style blocks are gone; text then looks at it.
+        QString held;
+        if (Find(text, u"<script", 0, TMatch::IgnoreAsciiCase) >= 0) {
+            held = RemoveBlocks(text, u"<script", u"</script>", TMatch::IgnoreAsciiCase);
+            text = held;
         }
-        if (lower.contains(u"<script")) {
-            r = RemoveBlocks(r, lower, u"<script", u"</script>");
-            lower = AsciiLower(r);
+        if (Find(text, u"<style", 0, TMatch::IgnoreAsciiCase) >= 0) {
+            held = RemoveBlocks(text, u"<style", u"</style>", TMatch::IgnoreAsciiCase);
+            text = held;
         }
-        if (lower.contains(u"<style"))
-            r = RemoveBlocks(r, lower, u"<style", u"</style>");
-        r = RemoveBlocks(r, r, u"<", u">");
+        r = RemoveBlocks(text, u"<", u">", TMatch::Exact);
+    } else {
+        r = text.toString();
     }
     ReplaceAll(r, u"\r\n", u"");
     const bool entities = r.contains(u'&');
@@ -114,7 +168,7 @@ QString HtmlToText(const QString &text)
         ReplaceAll(r, u"&quot;", u"\"");
         ReplaceAll(r, u"&qpos;", u"'");
     }
-    r = DelphiTrim(r);
+    DelphiTrimInPlace(r);
     if (entities)
         ReplaceAll(r, u"&nbsp;", u" ", Qt::CaseInsensitive);
     return r;
