@@ -39,6 +39,15 @@ bool TDuplicateKeys::Prepare(const TFieldRules &rules, const TDataTable &table)
     return true;
 }
 
+size_t TDuplicateKeys::TIgnoreCaseHash::operator()(const QString &key) const
+{
+    size_t hash = key.size();
+    for (const QChar c : key)
+        if (!c.isSurrogate())
+            hash = hash * 31 + c.toCaseFolded().unicode();
+    return hash;
+}
+
 bool TDuplicateKeys::Add(const QString &key)
 {
     return FKeys.insert(key).second;

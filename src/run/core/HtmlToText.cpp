@@ -3,6 +3,7 @@
 #include "LargePages.h"
 #include "PubStringUnit.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -49,9 +50,10 @@ bool IsBlank(QStringView text)
 }
 
 // Replaces every from, found left to right without overlapping, by to, in place: to is
-// never longer than from, so the text only moves towards its start and a value with many
-// entities costs one pass and no new memory. A case-insensitive from is matched as
-// QString::indexOf matches it (its first character, "&", stands only for itself).
+// never longer than from, so the text only moves towards its start and a long value with
+// many matches costs one pass and no new memory. A case-insensitive from is matched as
+// QString::indexOf matches it; its first character ("&" or CR) stands only for itself, so
+// looking for that character exactly finds every candidate.
 void ReplaceAll(QString &text, QStringView from, QStringView to, Qt::CaseSensitivity cs = Qt::CaseSensitive)
 {
     Q_ASSERT(to.size() <= from.size());
@@ -80,6 +82,70 @@ void ReplaceAll(QString &text, QStringView from, QStringView to, Qt::CaseSensiti
     }
     std::memmove(data + write, data + read, size_t(text.size() - read) * sizeof(char16_t));
     text.truncate(write + (text.size() - read));
+}
+
+struct TEntity
+{
+    QStringView Name;   // without its "&"
+    char16_t Char;
+};
+
+// The entities replaced after "&amp;": the "&" that replacing "&amp;" leaves can start one
+// of these, but neither "&nbsp;" (replaced before) nor "&amp;" (not looked at again).
+constexpr TEntity EntitiesAfterAmp[] = {{u"lt;", u'<'}, {u"gt;", u'>'}, {u"quot;", u'"'}, {u"qpos;", u'\''}};
+
+// The length of the entity name of EntitiesAfterAmp that text starts with, 0 for none; its
+// character goes to c.
+// Whether text starts with prefix; written out because this runs for every "&" of every
+// value, where QStringView::startsWith costs several times the comparison itself.
+bool StartsWith(QStringView text, QStringView prefix)
+{
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+qsizetype EntityAfterAmp(QStringView text, char16_t &c)
+{
+    for (const TEntity &entity : EntitiesAfterAmp)
+        if (StartsWith(text, entity.Name)) {
+            c = entity.Char;
+            return entity.Name.size();
+        }
+    return 0;
+}
+
+// Replaces "&nbsp;", "&amp;", "&lt;", "&gt;", "&quot;" and "&qpos;" in place, giving what
+// replacing them one after the other in that order gives, in one pass instead of six. Every
+// entity starts with "&" and holds no other, so each "&" decides alone: "&nbsp;" and "&amp;"
+// as written, and after "&amp;" the "&" it leaves can still start one of the later four.
+void ReplaceEntities(QString &text)
+{
+    qsizetype at = text.indexOf(u'&');
+    if (at < 0)
+        return;
+    char16_t *data = reinterpret_cast<char16_t *>(text.data());
+    const QStringView view(data, text.size());   // read ahead of where the result is written
+    qsizetype read = at;
+    qsizetype write = at;
+    while (at >= 0) {
+        std::memmove(data + write, data + read, size_t(at - read) * sizeof(char16_t));
+        write += at - read;
+        const QStringView rest = view.mid(at);
+        char16_t c = u'&';
+        qsizetype used = 1;
+        if (StartsWith(rest, u"&nbsp;")) {
+            c = u' ';
+            used = 6;
+        } else if (StartsWith(rest, u"&amp;")) {
+            used = 5 + EntityAfterAmp(rest.mid(5), c);
+        } else {
+            used += EntityAfterAmp(rest.mid(1), c);
+        }
+        data[write++] = c;
+        read = at + used;
+        at = view.indexOf(u'&', read);
+    }
+    std::memmove(data + write, data + read, size_t(view.size() - read) * sizeof(char16_t));
+    text.truncate(write + (view.size() - read));
 }
 
 constexpr qsizetype RepeatAllowance = qsizetype(1) << 20;
@@ -160,14 +226,8 @@ QString HtmlToText(QStringView text)
     }
     ReplaceAll(r, u"\r\n", u"");
     const bool entities = r.contains(u'&');
-    if (entities) {
-        ReplaceAll(r, u"&nbsp;", u" ");
-        ReplaceAll(r, u"&amp;", u"&");
-        ReplaceAll(r, u"&lt;", u"<");
-        ReplaceAll(r, u"&gt;", u">");
-        ReplaceAll(r, u"&quot;", u"\"");
-        ReplaceAll(r, u"&qpos;", u"'");
-    }
+    if (entities)
+        ReplaceEntities(r);
     DelphiTrimInPlace(r);
     if (entities)
         ReplaceAll(r, u"&nbsp;", u" ", Qt::CaseInsensitive);
