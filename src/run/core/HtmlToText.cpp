@@ -94,8 +94,6 @@ struct TEntity
 // of these, but neither "&nbsp;" (replaced before) nor "&amp;" (not looked at again).
 constexpr TEntity EntitiesAfterAmp[] = {{u"lt;", u'<'}, {u"gt;", u'>'}, {u"quot;", u'"'}, {u"qpos;", u'\''}};
 
-// The length of the entity name of EntitiesAfterAmp that text starts with, 0 for none; its
-// character goes to c.
 // Whether text starts with prefix; written out because this runs for every "&" of every
 // value, where QStringView::startsWith costs several times the comparison itself.
 bool StartsWith(QStringView text, QStringView prefix)
@@ -103,6 +101,8 @@ bool StartsWith(QStringView text, QStringView prefix)
     return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
 }
 
+// The length of the entity name of EntitiesAfterAmp that text starts with, 0 for none; its
+// character goes to c.
 qsizetype EntityAfterAmp(QStringView text, char16_t &c)
 {
     for (const TEntity &entity : EntitiesAfterAmp)
