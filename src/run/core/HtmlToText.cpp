@@ -17,28 +17,54 @@ char16_t AsciiLower(char16_t c)
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
-// The first place of needle in text from from on. With IgnoreAsciiCase the letters A to Z
-// also match their lower-case forms (needle is in lower case) and no other character is
-// folded, so "<ſcript" is no script tag. Every needle starts with a character that is not a
-// letter, so the fast search for that character finds every candidate.
+// Whether needle is at text[at]. With IgnoreAsciiCase the letters A to Z also match their
+// lower-case forms (needle is in lower case) and no other character is folded, so "<ſcript"
+// is no script tag.
+bool IsAt(QStringView text, qsizetype at, QStringView needle, TMatch match)
+{
+    if (at + needle.size() > text.size())
+        return false;
+    for (qsizetype k = 0; k < needle.size(); ++k) {
+        const char16_t c = text[at + k].unicode();
+        if ((match == TMatch::Exact ? c : AsciiLower(c)) != needle[k].unicode())
+            return false;
+    }
+    return true;
+}
+
+// The first place of needle in text from from on, matched as IsAt matches. Every needle
+// starts with a character that is not a letter, so the fast search for that character finds
+// every candidate.
 qsizetype Find(QStringView text, QStringView needle, qsizetype from, TMatch match)
 {
-    const char16_t first = needle.front().unicode();
-    const qsizetype last = text.size() - needle.size();
-    for (qsizetype at = text.indexOf(QChar(first), from); at >= 0 && at <= last;
-         at = text.indexOf(QChar(first), at + 1)) {
-        qsizetype k = 1;
-        if (match == TMatch::Exact) {
-            while (k < needle.size() && text[at + k] == needle[k])
-                ++k;
-        } else {
-            while (k < needle.size() && AsciiLower(text[at + k].unicode()) == needle[k].unicode())
-                ++k;
-        }
-        if (k == needle.size())
+    const QChar first = needle.front();
+    for (qsizetype at = text.indexOf(first, from); at >= 0; at = text.indexOf(first, at + 1))
+        if (IsAt(text, at, needle, match))
             return at;
-    }
     return -1;
+}
+
+// The tag names the cleaning steps ask about, all found in one look at every "<" instead of
+// one look per name: tags are the most common characters of a fragment.
+struct TTagNames
+{
+    qsizetype Body = -1;         // the first "<body"
+    qsizetype LastScript = -1;   // the last "<script"
+    qsizetype LastStyle = -1;    // the last "<style"
+};
+
+TTagNames FindTagNames(QStringView text)
+{
+    TTagNames found;
+    for (qsizetype at = text.indexOf(u'<'); at >= 0; at = text.indexOf(u'<', at + 1)) {
+        if (found.Body < 0 && IsAt(text, at, u"<body", TMatch::IgnoreAsciiCase))
+            found.Body = at;
+        else if (IsAt(text, at, u"<script", TMatch::IgnoreAsciiCase))
+            found.LastScript = at;
+        else if (IsAt(text, at, u"<style", TMatch::IgnoreAsciiCase))
+            found.LastStyle = at;
+    }
+    return found;
 }
 
 bool IsBlank(QStringView text)
@@ -207,16 +233,20 @@ QString HtmlToText(QStringView text)
     // Most values hold no markup or no entity at all: each step runs only when its marker can
     // be there, which gives the same text. Every step after the first copy works on that copy.
     if (text.contains(u'<')) {
-        const qsizetype body = Find(text, u"<body", 0, TMatch::IgnoreAsciiCase);
-        if (body > 0)
-            text = text.mid(body);
+        const TTagNames tags = FindTagNames(text);
+        // The text from "<body" on, when that is not at its start.
+        const qsizetype start = qMax(tags.Body, qsizetype(0));
+        text = text.mid(start);
+        bool style = tags.LastStyle >= start;
         // Holds the text once script or style blocks are gone; text then looks at it.
         QString held;
-        if (Find(text, u"<script", 0, TMatch::IgnoreAsciiCase) >= 0) {
+        if (tags.LastScript >= start) {
             held = RemoveBlocks(text, u"<script", u"</script>", TMatch::IgnoreAsciiCase);
             text = held;
+            // Removing blocks can join the pieces of a "<style" or take one away.
+            style = Find(text, u"<style", 0, TMatch::IgnoreAsciiCase) >= 0;
         }
-        if (Find(text, u"<style", 0, TMatch::IgnoreAsciiCase) >= 0) {
+        if (style) {
             held = RemoveBlocks(text, u"<style", u"</style>", TMatch::IgnoreAsciiCase);
             text = held;
         }
