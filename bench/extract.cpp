@@ -134,10 +134,16 @@ TCoreResult ExtractCore(const QString &page, const QString &marker, const TField
             ++result.Dropped;
             continue;
         }
-        QStringList values;
-        for (const TFieldValue &value : record.Values)
-            values.append(value.Value);
-        digest.addData(((first ? QString() : u"\n"_s) + values.join(u'\t')).toUtf8());
+        // The digest of the kept values, a line per record and a tab between values, taken
+        // value by value: joining them first would copy a record of many megabytes twice more
+        // and make the figures measure the check rather than the extraction.
+        for (int i = 0; i < record.Values.size(); ++i) {
+            if (i > 0)
+                digest.addData("\t");
+            else if (!first)
+                digest.addData("\n");
+            digest.addData(record.Values.at(i).Value.toUtf8());
+        }
         first = false;
     }
     result.Digest = digest.result().toHex();

@@ -1,6 +1,9 @@
 #include "PubStringUnit.h"
 
-QString DelphiTrim(QStringView text)
+namespace {
+
+// The part of text that DelphiTrim keeps.
+QStringView TrimmedPart(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -8,7 +11,22 @@ QString DelphiTrim(QStringView text)
         ++start;
     while (end > start && text[end - 1].unicode() <= u' ')
         --end;
-    return text.mid(start, end - start).toString();
+    return text.mid(start, end - start);
+}
+
+} // namespace
+
+QString DelphiTrim(QStringView text)
+{
+    return TrimmedPart(text).toString();
+}
+
+void DelphiTrimInPlace(QString &text)
+{
+    const QStringView kept = TrimmedPart(text);
+    const qsizetype start = kept.utf16() - QStringView(text).utf16();
+    text.truncate(start + kept.size());
+    text.remove(0, start);
 }
 
 QString PubString::FillChar(const QString &text, const QString &sub, int len)

@@ -20,6 +20,9 @@ private:
 // Removes every character up to U+0020 (blanks and control characters) at both ends,
 // as Delphi's Trim does.
 QString DelphiTrim(QStringView text);
+// The same on a text the caller owns, without copying it: for long texts that are trimmed
+// as the last step of building them.
+void DelphiTrimInPlace(QString &text);
 
 // String helpers of the password masking: hexadecimal forms and left filling.
 class PubString

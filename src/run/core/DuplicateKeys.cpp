@@ -39,6 +39,21 @@ bool TDuplicateKeys::Prepare(const TFieldRules &rules, const TDataTable &table)
     return true;
 }
 
+size_t TDuplicateKeys::TIgnoreCaseHash::operator()(const QString &key) const
+{
+    size_t hash = key.size();
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        // ASCII folds A to Z and nothing else; asking the Unicode tables for every character
+        // of a long key costs more than the rest of adding it.
+        if (u < 0x80)
+            hash = hash * 31 + (u >= u'A' && u <= u'Z' ? u + 32 : u);
+        else if (!c.isSurrogate())
+            hash = hash * 31 + c.toCaseFolded().unicode();
+    }
+    return hash;
+}
+
 bool TDuplicateKeys::Add(const QString &key)
 {
     return FKeys.insert(key).second;

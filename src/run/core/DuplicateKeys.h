@@ -3,14 +3,14 @@
 #include <QString>
 #include <QStringList>
 
-#include <set>
+#include <unordered_set>
 
 class TDataTable;
 struct TFieldRules;
 
 // The duplicate keys of a result table: for every row, "#" + value of each key column in
-// content-field order, run together. Keys compare ignoring letter case and are kept sorted,
-// one copy of equal keys.
+// content-field order, run together. Keys compare ignoring letter case as QString::compare
+// does, one copy of equal keys.
 class TDuplicateKeys
 {
 public:
@@ -29,15 +29,22 @@ public:
     int Count() const { return int(FKeys.size()); }
 
 private:
-    struct TIgnoreCaseLess
+    // A hash that keys equal ignoring case share: made of the case-folded form of every
+    // character outside surrogate pairs, which is how QString::compare folds them (it folds a
+    // pair as one character, so pairs are left out rather than folded differently).
+    struct TIgnoreCaseHash
+    {
+        size_t operator()(const QString &key) const;
+    };
+    struct TIgnoreCaseEqual
     {
         bool operator()(const QString &a, const QString &b) const
         {
-            return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+            return QString::compare(a, b, Qt::CaseInsensitive) == 0;
         }
     };
     QStringList FColumnNames;
-    std::set<QString, TIgnoreCaseLess> FKeys;
+    std::unordered_set<QString, TIgnoreCaseHash, TIgnoreCaseEqual> FKeys;
 };
 
 // Appends "#" + value to key: one key column's part.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 // The text of an HTML fragment as a cut value shows it: from "<body" on when the fragment
 // has one, without script and style blocks and tags, without CR LF pairs, the common
@@ -12,4 +13,4 @@
 // that result, so it is kept. The repetition is bounded: once the repeated text would make
 // the result more than twice the fragment's length plus a megabyte, the remover looks for
 // the ">" after the "<", so that no fragment can make the result grow without limit.
-QString HtmlToText(const QString &text);
+QString HtmlToText(QStringView text);

@@ -14,11 +14,12 @@ QString CutValue(QStringView s, qsizetype start, const TCutSpec &cut)
         if (end >= 0)
             v = v.left(end);
     }
-    QString text = HtmlToText(v.toString());
+    QString text = HtmlToText(v);
     for (QChar &c : text)
         if (c == u'\n' || c == u'\r')
             c = u' ';
-    return DelphiTrim(text);
+    DelphiTrimInPlace(text);
+    return text;
 }
 
 TRecordLoop::TRecordLoop(const QString &page, const QString &marker, const TFieldRules &rules)

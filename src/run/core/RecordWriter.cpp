@@ -5,8 +5,6 @@
 #include "RecordLoop.h"
 #include "ResultColumns.h"
 
-#include <QDateTime>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -31,18 +29,29 @@ TPelMemoryDataSet *&PendingStagingRecord()
 
 void AppendNumberedRow(TDataTable &table)
 {
+    AppendNumberedRow(table, -1);
+}
+
+void AppendNumberedRow(TDataTable &table, int noColumn)
+{
     const int before = table.RecordCount();
     table.Append();
-    table.FieldByName(u"NO"_s).SetAsString(RecordNumber(before));
+    if (noColumn < 0)
+        noColumn = table.FieldByName(u"NO"_s).Column();
+    table.SetText(noColumn, RecordNumber(before));
 }
 
 TRecordWriter::TRecordWriter(TDataTable &table, TValueProcessor &processor)
     : FTable(table), FProcessor(processor), FStaging(std::make_unique<TPelMemoryDataSet>())
 {
     FStaging->setObjectName(u"FTmpMds"_s);
+    FColumnsChanged = QObject::connect(&FTable, &TDataTable::ColumnsChanged, [this] { FColumns.Known = false; });
 }
 
-TRecordWriter::~TRecordWriter() = default;
+TRecordWriter::~TRecordWriter()
+{
+    QObject::disconnect(FColumnsChanged);
+}
 
 bool TRecordWriter::BeginPagePass(const TFieldRules &rules)
 {
@@ -51,17 +60,34 @@ bool TRecordWriter::BeginPagePass(const TFieldRules &rules)
     for (int c = 0; c < FTable.ColumnCount(); ++c)
         FStaging->Fields()->Add(FTable.ColumnAt(c).Name, TMFieldType::mftString);
     FFiltering = FKeys.Prepare(rules, FTable);
+    FColumns.Known = false;
     return FFiltering;
 }
 
-int TRecordWriter::Column(const QString &name)
+const TRecordWriter::TColumns &TRecordWriter::Columns()
 {
-    return FTable.FieldByName(name).Column();
+    if (!FColumns.Known) {
+        FColumns.Write.clear();
+        for (const TFieldRule &field : FRules->Fields)
+            FColumns.Write.push_back(FTable.FindColumn(field.WriteColumn));
+        FColumns.No = FTable.FindColumn(u"NO"_s);
+        FColumns.Time = FTable.FindColumn(u"TIME"_s);
+        FColumns.Keyword = FTable.FindColumn(u"KEYWORD"_s);
+        FColumns.Url = FTable.FindColumn(u"URL"_s);
+        FColumns.Known = true;
+    }
+    return FColumns;
 }
 
-void TRecordWriter::WriteValue(const TFieldRule &field, const QString &value, const TRecordStamps &stamps,
+int TRecordWriter::Column(int known, const QString &name)
+{
+    return known >= 0 ? known : FTable.FieldByName(name).Column();
+}
+
+void TRecordWriter::WriteValue(int fieldIndex, const QString &value, const TRecordStamps &stamps,
                                const QString &time, bool intoStaging, bool &hasRow)
 {
+    const TFieldRule &field = FRules->Fields.at(fieldIndex);
     if (intoStaging) {
         if (!hasRow) {
             FStaging->Append();
@@ -74,18 +100,21 @@ void TRecordWriter::WriteValue(const TFieldRule &field, const QString &value, co
         FStaging->S(u"URL"_s, stamps.Url);
         return;
     }
+    const TColumns &columns = Columns();
     if (!hasRow) {
-        AppendNumberedRow(FTable);
+        AppendNumberedRow(FTable, columns.No);
         hasRow = true;
     }
-    const int column = Column(field.WriteColumn);
+    const int column = Column(columns.Write.at(size_t(fieldIndex)), field.WriteColumn);
     const QString processed = FProcessor.ProcessValue(field, value);
     if (FTable.State() == TDataTableState::Browse)
         FTable.Edit();
     FTable.SetText(column, processed);
-    FTable.SetText(Column(u"TIME"_s), time);
-    FTable.SetText(Column(u"KEYWORD"_s), stamps.Keyword);
-    FTable.SetText(Column(u"URL"_s), stamps.Url);
+    // Asked again: the value processing may have changed the table.
+    const TColumns &stampColumns = Columns();
+    FTable.SetText(Column(stampColumns.Time, u"TIME"_s), time);
+    FTable.SetText(Column(stampColumns.Keyword, u"KEYWORD"_s), stamps.Keyword);
+    FTable.SetText(Column(stampColumns.Url, u"URL"_s), stamps.Url);
 }
 
 QString TRecordWriter::StagingKey() const
@@ -103,19 +132,19 @@ void TRecordWriter::CopyStagingToTable()
     const TMFields &fields = *FStaging->Fields();
     for (int c = 0; c < fields.Count() && c < FTable.ColumnCount(); ++c)
         FTable.SetText(c, fields.GetField(c)->AsString());
-    FTable.FieldByName(u"NO"_s).SetAsString(RecordNumber(before));
+    FTable.SetText(Column(Columns().No, u"NO"_s), RecordNumber(before));
 }
 
 bool TRecordWriter::Write(const TCutRecord &record, const TRecordStamps &stamps)
 {
     Q_ASSERT(FRules);
-    const QString time = TimeStamp(QDateTime::currentDateTime());
+    const QString time = FTimeStamps.Now();
     // A record's first value gives it its row; in the staging table the newest row is the
     // record's, and it stays there until the next page pass empties the table.
     bool hasRow = false;
     for (const TFieldValue &value : record.Values) {
         const TFieldRule &field = FRules->Fields.at(value.Field);
-        WriteValue(field, value.Value, stamps, time, FFiltering, hasRow);
+        WriteValue(value.Field, value.Value, stamps, time, FFiltering, hasRow);
         if (field.Kind == TFieldKind::Code) {
             const TPendingStaging pending(FFiltering ? FStaging.get() : nullptr);
             FProcessor.RunCode(field);
@@ -131,9 +160,9 @@ bool TRecordWriter::Write(const TCutRecord &record, const TRecordStamps &stamps)
     }
     // Computed fields read the kept record's columns, so they always write into its row of
     // the result table.
-    for (const TFieldRule &field : FRules->Fields)
-        if (field.Kind == TFieldKind::Computed)
-            WriteValue(field, QString(), stamps, time, false, hasRow);
+    for (int i = 0; i < FRules->Fields.size(); ++i)
+        if (FRules->Fields.at(i).Kind == TFieldKind::Computed)
+            WriteValue(i, QString(), stamps, time, false, hasRow);
     PostPendingRow();
     return true;
 }

@@ -2,10 +2,13 @@
 
 #include "DuplicateKeys.h"
 #include "FieldRules.h"
+#include "ResultColumns.h"
 
+#include <QMetaObject>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class TDataTable;
 class TPelMemoryDataSet;
@@ -38,6 +41,8 @@ TPelMemoryDataSet *&PendingStagingRecord();
 
 // Appends a row to the result table and numbers it (NO).
 void AppendNumberedRow(TDataTable &table);
+// The same with the NO column known (-1 looks it up by name, raising the missing-column error).
+void AppendNumberedRow(TDataTable &table, int noColumn);
 
 // Writes cut records into the result table. Without duplicate filtering each record gets
 // its row with its first value; with filtering a record is assembled in a one-row staging
@@ -66,8 +71,21 @@ public:
     const TDuplicateKeys &Keys() const { return FKeys; }
 
 private:
-    int Column(const QString &name);
-    void WriteValue(const TFieldRule &field, const QString &value, const TRecordStamps &stamps,
+    // Result-table columns by name, looked up once per page pass and again whenever the
+    // table's columns change, instead of once per value: per field its write column, and the
+    // stamp columns; -1 where the table has none, which Column then reports as before.
+    struct TColumns
+    {
+        bool Known = false;
+        std::vector<int> Write;   // by field index
+        int No = -1;
+        int Time = -1;
+        int Keyword = -1;
+        int Url = -1;
+    };
+    const TColumns &Columns();
+    int Column(int known, const QString &name);
+    void WriteValue(int fieldIndex, const QString &value, const TRecordStamps &stamps,
                     const QString &time, bool intoStaging, bool &hasRow);
     void CopyStagingToTable();
     QString StagingKey() const;
@@ -78,4 +96,7 @@ private:
     TDuplicateKeys FKeys;
     const TFieldRules *FRules = nullptr;
     bool FFiltering = false;
+    TColumns FColumns;
+    QMetaObject::Connection FColumnsChanged;
+    TTimeStamps FTimeStamps;
 };

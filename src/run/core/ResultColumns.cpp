@@ -80,3 +80,15 @@ QString TimeStamp(const QDateTime &when)
 {
     return when.toString(u"yyyy-MM-dd hh:mm:ss zzz"_s);
 }
+
+QString TTimeStamps::At(qint64 msecsSinceEpoch)
+{
+    // Rounded down, so that a moment before 1970 keeps milliseconds from 0 to 999.
+    const qint64 second = msecsSinceEpoch / 1000 - (msecsSinceEpoch % 1000 < 0 ? 1 : 0);
+    const qint64 millisecond = msecsSinceEpoch - second * 1000;
+    if (FUpToSeconds.isEmpty() || second != FSecond) {
+        FSecond = second;
+        FUpToSeconds = QDateTime::fromMSecsSinceEpoch(second * 1000).toString(u"yyyy-MM-dd hh:mm:ss "_s);
+    }
+    return FUpToSeconds + QString::number(millisecond).rightJustified(3, u'0');
+}

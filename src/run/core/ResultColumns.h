@@ -40,3 +40,18 @@ QString PageStamp(int page, const QString &address);
 
 // The TIME stamp: "yyyy-mm-dd hh:nn:ss zzz" in local time.
 QString TimeStamp(const QDateTime &when);
+
+// The TIME stamp of a moment, the same text as TimeStamp gives. Formatting a date costs more
+// than writing a record into the result table, and within a second only the milliseconds
+// change (local time differs from UTC by whole seconds), so the text up to the seconds is
+// formatted once per second.
+class TTimeStamps
+{
+public:
+    QString At(qint64 msecsSinceEpoch);
+    QString Now() { return At(QDateTime::currentMSecsSinceEpoch()); }
+
+private:
+    qint64 FSecond = 0;
+    QString FUpToSeconds;   // empty until the first stamp
+};

@@ -28,7 +28,16 @@ TEST(HtmlToText, Cases)
         {"<script>never closed", "never closed"},             // only the tag goes
         {"<html><head><title>T</title></head><BODY class=\"m\">b&amp;c</body></html>", "b&c"},
         {"<title>T</title>no body", "Tno body"},
+        {"x<script>s</script><body>y", "y"},                  // blocks before the body go with it
+        {"<sty<script>x</script>le>a</style>b", "b"},          // removing a script block joins a style tag
+        {"<script><style></script>a</style>b", "ab"},          // a style tag inside a script block goes with it
         {"a\r\nb\nc\rd", "ab\nc\rd"},                         // only CR LF pairs go here
+        {"<\xc5\xbf" "cript>x</script>y", "xy"},               // only A to Z fold in tag names: no script block
+        {"x&nb\xc5\xbfp;y", "x y"},                           // the last pass folds case as Qt does
+        {"&amp;&amp;", "&&"},
+        {"&amp;amp;", "&amp;"},                               // replaced text is not looked at again
+        {"&am\r\np;", "&"},                                   // a CR LF removed makes an entity
+        {"<b>\r</b>\nx", "x"},                                // a tag removed makes a CR LF
         {"  <td> x </td>  ", "x"},
         {"\xe5\x90\x8d<b>\xe7\xa7\xb0</b>", "\xe5\x90\x8d\xe7\xa7\xb0"},
         {"", ""},
