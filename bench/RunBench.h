@@ -56,6 +56,23 @@ inline QString CutFields(const QList<TBenchField> &cuts)
     return fields.CommaText();
 }
 
+// The timers of a run window's chain: the waits a page or a row goes through.
+inline QList<TTagTimer *> ChainTimers(TRunnerFrm &form)
+{
+    return {form.Timer1_GetMemo,        form.Timer1_GetMemo2,  form.Timer1_PageWaintTime,
+            form.Timer1_MainFrameWork, form.Timer1_GetSource, form.Timer1_PostSearch};
+}
+
+// The time from the last tick of ticks (sorted) before end up to end: what the run did
+// after its last wait. 0 when no tick came after begin.
+inline double AfterLastTick(const QList<double> &ticks, double begin, double end)
+{
+    const auto after = std::lower_bound(ticks.begin(), ticks.end(), end);
+    if (after == ticks.begin() || *(after - 1) < begin)
+        return 0;
+    return end - *(after - 1);
+}
+
 // Waits until a line of the run log holds text (false when timeoutMs passed first). Only the
 // lines as they are written are looked at: reading the whole log again on every event would
 // cost the main thread more than the run does.

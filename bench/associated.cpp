@@ -7,7 +7,9 @@
 // work, extraction, the answer and its saving).
 //
 // The timers and pauses are measured, not summed from their intervals: the pass runs once at
-// full pace and once with every run interval halved, and only they shrink.
+// full pace and once with every run interval halved, and only they shrink. The pass's own
+// work is also measured directly: from the associated window's last tick in a row to the
+// row's answer (fetching the source, extraction, ending the run, taking and saving the answer).
 #include "BaseUnit.h"
 #include "DataTable.h"
 #include "HttpTestServer.h"
@@ -67,6 +69,7 @@ struct TPassFigures
     bool Ran = false;
     double FirstRowMs = 0;              // also creates the associated window and its browser
     QList<double> RowMs, LoadMs;        // per later row: answer to answer, and load start to end
+    QList<double> OwnMs;                // per later row: the associated window's last tick to the answer
     int Answered = 0;
 };
 
@@ -87,6 +90,7 @@ TPassFigures RunPass(const QString &listRuleId, double scale)
     }
 
     QList<double> answers;
+    QList<double> ticks;
     double loadStart = -1;
     // The associated window is made for the first row; the rows after it are the figures.
     auto watchLoading = [&](TBrowserControl *browser) {
@@ -107,8 +111,12 @@ TPassFigures RunPass(const QString &listRuleId, double scale)
         if (!form->mmLog->document()->lastBlock().text().contains(u"该关联规则返回值为："_s))
             return;
         answers.append(clock.nsecsElapsed() / 1e6);
-        if (answers.size() == 1)
+        if (answers.size() == 1) {
             watchLoading(form->FGL_RunnerFrm->crm);
+            for (TTagTimer *timer : ChainTimers(*form->FGL_RunnerFrm))
+                QObject::connect(timer, &QTimer::timeout, form.get(),
+                                 [&] { ticks.append(clock.nsecsElapsed() / 1e6); });
+        }
     });
 
     clock.restart();
@@ -119,8 +127,10 @@ TPassFigures RunPass(const QString &listRuleId, double scale)
     }
     figures.Ran = true;
     figures.FirstRowMs = answers.first();
-    for (qsizetype i = 1; i < answers.size(); ++i)
+    for (qsizetype i = 1; i < answers.size(); ++i) {
         figures.RowMs.append(answers[i] - answers[i - 1]);
+        figures.OwnMs.append(AfterLastTick(ticks, answers[i - 1], answers[i]));
+    }
     const int column = form->cdsMemo->FindColumn(u"F2"_s);
     for (int row = 0; row < form->cdsMemo->RecordCount(); ++row)
         if (form->cdsMemo->CellText(row, column).startsWith(u"名称"_s))
@@ -162,6 +172,10 @@ int main(int argc, char **argv)
                 Median(half.RowMs));
     std::printf("  run's timers and pauses %7.1f           (twice the saving at half pace)\n", paced);
     std::printf("  browser loading         %7.1f %7.1f\n", Median(full.LoadMs), Mean(full.LoadMs));
-    std::printf("  rest (goal < 100 ms)    %7.1f\n", Median(full.RowMs) - paced - Median(full.LoadMs));
+    std::printf("  rest                    %7.1f           (whole row less the two above)\n",
+                Median(full.RowMs) - paced - Median(full.LoadMs));
+    std::printf("the pass's own work after the associated run's last wait (goal < 100 ms): median %.1f, mean %.1f, "
+                "most %.1f ms\n",
+                Median(full.OwnMs), Mean(full.OwnMs), *std::max_element(full.OwnMs.begin(), full.OwnMs.end()));
     return full.Answered == Rows && half.Answered == Rows ? 0 : 2;
 }

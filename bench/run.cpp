@@ -5,7 +5,10 @@
 // the rest (the run's own work: fetching the source, extraction, the result table, paging).
 //
 // The timers and pauses are measured, not summed from their intervals: the run goes once at
-// full pace and once with every run interval halved, and only they shrink.
+// full pace and once with every run interval halved, and only they shrink. As the browser
+// loads while the chain's timers already run, the run's own work is also measured directly:
+// from the chain's last tick on a page to the next page's load start (fetching the source,
+// extraction, the result table, paging).
 #include "BaseUnit.h"
 #include "DataTable.h"
 #include "HttpTestServer.h"
@@ -66,6 +69,7 @@ struct TRunFigures
     bool Ended = false;
     double TotalMs = 0;
     QList<double> PageMs, LoadMs;
+    QList<double> OwnMs;   // from the chain's last tick on a page to the next page's load start
     int Rows = 0;
 };
 
@@ -90,14 +94,21 @@ TRunFigures RunOnce(const QString &ruleId, double scale)
                              figures.LoadMs.append(clock.nsecsElapsed() / 1e6 - loadStarts.last());
                      });
 
+    QList<double> ticks;
+    for (TTagTimer *timer : ChainTimers(*form))
+        QObject::connect(timer, &QTimer::timeout, form.get(), [&] { ticks.append(clock.nsecsElapsed() / 1e6); });
+
     clock.start();
     form->btnStart->click();
     figures.Ended = WaitForLogLine(*form, u"未能找到下一页，搜索结束！Normal!"_s, 20 * 60 * 1000);
     figures.TotalMs = clock.nsecsElapsed() / 1e6;
     if (!figures.Ended)
         std::fprintf(stderr, "the run did not end:\n%s\n", qPrintable(form->mmLog->toPlainText()));
-    for (qsizetype i = 0; i < loadStarts.size(); ++i)
-        figures.PageMs.append((i + 1 < loadStarts.size() ? loadStarts[i + 1] : figures.TotalMs) - loadStarts[i]);
+    for (qsizetype i = 0; i < loadStarts.size(); ++i) {
+        const double end = i + 1 < loadStarts.size() ? loadStarts[i + 1] : figures.TotalMs;
+        figures.PageMs.append(end - loadStarts[i]);
+        figures.OwnMs.append(AfterLastTick(ticks, loadStarts[i], end));
+    }
     figures.Rows = form->cdsMemo->RecordCount();
     form->close();
     return figures;
@@ -133,6 +144,9 @@ int main(int argc, char **argv)
                 Median(half.PageMs));
     std::printf("  chain's timers, pauses  %7.1f           (twice the saving at half pace)\n", paced);
     std::printf("  browser loading         %7.1f %7.1f\n", Median(full.LoadMs), Mean(full.LoadMs));
-    std::printf("  rest (goal < 50 ms)     %7.1f\n", Median(full.PageMs) - paced - Median(full.LoadMs));
+    std::printf("  rest                    %7.1f           (whole page less the two above)\n",
+                Median(full.PageMs) - paced - Median(full.LoadMs));
+    std::printf("the run's own work after its last wait on a page (goal < 50 ms): median %.1f, mean %.1f, most %.1f ms\n",
+                Median(full.OwnMs), Mean(full.OwnMs), *std::max_element(full.OwnMs.begin(), full.OwnMs.end()));
     return full.Rows == Pages * RecordsPerPage && half.Rows == Pages * RecordsPerPage ? 0 : 2;
 }
