@@ -215,7 +215,7 @@ TFieldRules OneCut(const QString &start, const QString &end)
     field.Kind = TFieldKind::Cut;
     field.Id = u"1"_s;
     field.OwnColumn = field.WriteColumn = field.KeyColumn = u"F1"_s;
-    field.Cut = TCutSpec{start, end};
+    field.Cut = TCutBounds{start, end};
     rules.Fields.append(field);
     rules.HasCutOrPattern = true;
     return rules;

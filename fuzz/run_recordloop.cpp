@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TFieldRules rules;
     TFieldRule cut = Field(0, TFieldKind::Cut);
-    cut.Cut = TCutSpec{parts[1], parts[2]};
+    cut.Cut = TCutBounds{parts[1], parts[2]};
     rules.Fields.append(cut);
     if (!parts[3].isEmpty()) {
         TFieldRule pattern = Field(1, TFieldKind::Pattern);

@@ -5,20 +5,20 @@
 
 using namespace Qt::StringLiterals;
 
-TCutSpecification SplitCutSpecification(const QString &text)
+TCutExpression SplitCutExpression(const QString &text)
 {
-    const QString start = QString::fromUtf16(CutSpecMarkers::Start);
-    const QString middle = QString::fromUtf16(CutSpecMarkers::Middle);
-    const QString end = QString::fromUtf16(CutSpecMarkers::End);
+    const QString start = QString::fromUtf16(CutBoundsMarkers::Start);
+    const QString middle = QString::fromUtf16(CutBoundsMarkers::Middle);
+    const QString end = QString::fromUtf16(CutBoundsMarkers::End);
     const QString afterStart = TPub::GetDeliBack(text, start);
     const QString afterMiddle = TPub::GetDeliBack(afterStart, middle);
     return {TPub::GetDeliPri(afterStart, middle), TPub::GetDeliPri(afterMiddle, end)};
 }
 
-QString JoinCutSpecification(const QString &front, const QString &back)
+QString JoinCutExpression(const QString &front, const QString &back)
 {
-    return QString::fromUtf16(CutSpecMarkers::Start) % DelphiTrim(front) % QString::fromUtf16(CutSpecMarkers::Middle)
-        % DelphiTrim(back) % QString::fromUtf16(CutSpecMarkers::End);
+    return QString::fromUtf16(CutBoundsMarkers::Start) % DelphiTrim(front) % QString::fromUtf16(CutBoundsMarkers::Middle)
+        % DelphiTrim(back) % QString::fromUtf16(CutBoundsMarkers::End);
 }
 
 QString CodeFrameText()
@@ -44,7 +44,7 @@ TCutOkOutcome EvaluateCutOk(int callType, const TCutOkInput &input)
             outcome.Refusal = input.BackCaption % input.NullText;
         else {
             outcome.Close = true;
-            outcome.RetResult = JoinCutSpecification(input.Front, input.Back);
+            outcome.RetResult = JoinCutExpression(input.Front, input.Back);
         }
         break;
     case QHExpression:

@@ -9,13 +9,13 @@
 // The modes of the cut dialog (its FCallType).
 enum TQHCallType : int { QHCut = 0, QHExpression = 1, QHCode = 2 };
 
-namespace CutSpecMarkers {
+namespace CutBoundsMarkers {
 inline constexpr char16_t Start[] = u"{#start#}";
 inline constexpr char16_t Middle[] = u"{#@#}{#end#}";
 inline constexpr char16_t End[] = u"{#@#}";
-} // namespace CutSpecMarkers
+} // namespace CutBoundsMarkers
 
-struct TCutSpecification
+struct TCutExpression
 {
     QString Front;
     QString Back;
@@ -25,10 +25,10 @@ struct TCutSpecification
 // what lies between the first "{#start#}" and the first "{#@#}{#end#}" after it, the back
 // string what follows up to the next "{#@#}". A marker that is missing cuts nothing off,
 // so a text without markers lands whole in both strings. Nothing is trimmed here.
-TCutSpecification SplitCutSpecification(const QString &text);
+TCutExpression SplitCutExpression(const QString &text);
 
 // "{#start#}" front "{#@#}{#end#}" back "{#@#}", both strings trimmed.
-QString JoinCutSpecification(const QString &front, const QString &back);
+QString JoinCutExpression(const QString &front, const QString &back);
 
 // The unit skeleton "生成代码格式" writes: eight lines, each ended by CR LF, with the
 // blanks at the line ends that the run's script reader has always been given.

@@ -50,7 +50,7 @@ struct TCutAnswer
 // OK with its result written into the reference arguments; an empty hook opens nothing.
 struct TEditorDialogs
 {
-    std::function<bool(QWidget *owner, const TCutRequest &request, TCutAnswer &answer)> CutSpec;
+    std::function<bool(QWidget *owner, const TCutRequest &request, TCutAnswer &answer)> CutBounds;
     std::function<bool(QWidget *owner, QString &ruleId, QString &ruleName)> PickRule;
     std::function<bool(QWidget *owner, QString &expression)> FuncCatalogue;
 };

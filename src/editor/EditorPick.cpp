@@ -41,7 +41,7 @@ void TEditorFrm::BuildPickButtons(QToolBar *contentBar, QFormLayout *paging)
 
 void TEditorFrm::OpenCutForRow(int row, TCutMode mode, TPickStart pick)
 {
-    if (!FDialogs.CutSpec)
+    if (!FDialogs.CutBounds)
         return;
     TCutRequest request =
         CutRequest(mode, sgMemo->Cell(u"VALUE"_s, row), sgMemo->Cell(u"NAME"_s, row) % u"--", true);
@@ -50,7 +50,7 @@ void TEditorFrm::OpenCutForRow(int row, TCutMode mode, TPickStart pick)
     request.FieldRow = row;
     request.Pick = pick;
     TCutAnswer answer;
-    if (!FDialogs.CutSpec(this, request, answer))
+    if (!FDialogs.CutBounds(this, request, answer))
         return;
     sgMemo->SetCell(u"VALUE"_s, row, answer.Result);
     if (TrimText(sgMemo->Cell(u"NAME"_s, row)).isEmpty())
@@ -86,25 +86,25 @@ void TEditorFrm::btnPickClick()
 void TEditorFrm::btnDetectClick()
 {
     sgMemo->CommitPendingEdit();
-    if (!FDialogs.CutSpec)
+    if (!FDialogs.CutBounds)
         return;
     TCutRequest request = CutRequest(TCutMode::Cut, QString(), QString(), true);
     request.Marker = edtFirstRecBS->text();
     request.Fields = sgMemo->CommandText();
     request.Pick = TPickStart::Detect;
     TCutAnswer answer;
-    if (FDialogs.CutSpec(this, request, answer))
+    if (FDialogs.CutBounds(this, request, answer))
         ApplyCutAnswer(answer);
 }
 
 void TEditorFrm::btnPickNextClick()
 {
-    if (!FDialogs.CutSpec)
+    if (!FDialogs.CutBounds)
         return;
     TCutRequest request = CutRequest(TCutMode::Expression, edtPageBS->text(), QString(), true);
     request.Pick = TPickStart::NextPage;
     TCutAnswer answer;
-    if (!FDialogs.CutSpec(this, request, answer))
+    if (!FDialogs.CutBounds(this, request, answer))
         return;
     edtPageBS->setText(answer.Result);
     chkNeedPage->setChecked(true);

@@ -428,10 +428,10 @@ TCutRequest TEditorFrm::CutRequest(TCutMode mode, const QString &text, const QSt
 
 void TEditorFrm::ButtonEditClick(TButtonEdit *edit, bool searchPosting)
 {
-    if (!FDialogs.CutSpec)
+    if (!FDialogs.CutBounds)
         return;
     TCutAnswer answer;
-    if (FDialogs.CutSpec(this, CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting), answer))
+    if (FDialogs.CutBounds(this, CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting), answer))
         edit->setText(answer.Result);
 }
 

@@ -110,7 +110,7 @@ void TEditor_QHSubFrm::btnDetectClick()
         edtMarker->setText(list.Marker);
         FMarkerProposed = true;
         for (const TDetectedField &field : list.Fields)
-            RetFields.append({field.Name, JoinCutSpecification(field.Start, field.End)});
+            RetFields.append({field.Name, JoinCutExpression(field.Start, field.End)});
         RetNextPage = list.NextPage;
         SchedulePreview();
         ShowStatus(u"自动识别：%1 条记录，%2 个字段%3"_s.arg(list.Records).arg(list.Fields.size())

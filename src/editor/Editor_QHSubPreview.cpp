@@ -64,7 +64,7 @@ QString TEditor_QHSubFrm::PreviewFields() const
             for (const QString &column : RuleContent::ColumnNames())
                 fields.S(column, rule->V(column));
             if (i + 1 == FFieldRow && FCallType == QHCut)
-                fields.S(u"VALUE"_s, JoinCutSpecification(MemoText(edtStart), MemoText(edtEnd)));
+                fields.S(u"VALUE"_s, JoinCutExpression(MemoText(edtStart), MemoText(edtEnd)));
         }
     }
     for (const TProposedField &proposed : RetFields) {
@@ -80,7 +80,7 @@ QString TEditor_QHSubFrm::PreviewFields() const
         fields.S(u"NAME"_s, u"当前字段"_s);
         fields.S(u"LYSTYLE"_s, u"1-网页"_s);
         fields.S(u"TCSTYLE"_s, u"1-前后字符截取"_s);
-        fields.S(u"VALUE"_s, JoinCutSpecification(MemoText(edtStart), MemoText(edtEnd)));
+        fields.S(u"VALUE"_s, JoinCutExpression(MemoText(edtStart), MemoText(edtEnd)));
     }
     return fields.CommaText();
 }

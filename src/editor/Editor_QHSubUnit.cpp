@@ -157,7 +157,7 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
         PageControl1->setCurrentIndex(PageCut);
         FCodeAction->setVisible(false);
         if (!DelphiTrim(S).isEmpty()) {
-            const TCutSpecification parts = SplitCutSpecification(S);
+            const TCutExpression parts = SplitCutExpression(S);
             edtStart->setPlainText(parts.Front);
             edtEnd->setPlainText(parts.Back);
         }

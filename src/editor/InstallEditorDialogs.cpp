@@ -36,7 +36,7 @@ int CallTypeOf(TCutMode mode)
     return QHExpression;
 }
 
-bool OpenCutSpecification(const TCutRequest &request, TCutAnswer &answer)
+bool OpenCutExpression(const TCutRequest &request, TCutAnswer &answer)
 {
     auto form = CreateForm<TEditor_QHSubFrm>();
     form->SetRuleContext(request.Marker, request.Fields, request.FieldRow);
@@ -58,8 +58,8 @@ bool OpenCutSpecification(const TCutRequest &request, TCutAnswer &answer)
 
 void InstallEditorDialogs(TEditorDialogs &dialogs)
 {
-    dialogs.CutSpec = [](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
-        return ShowingErrors([&] { return OpenCutSpecification(request, answer); });
+    dialogs.CutBounds = [](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
+        return ShowingErrors([&] { return OpenCutExpression(request, answer); });
     };
     dialogs.PickRule = [](QWidget *, QString &ruleId, QString &ruleName) {
         return ShowingErrors([&] { return TSelectDialogFrm::SelectRW(ruleId, ruleName); });

@@ -255,7 +255,7 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
 {
     QJsonArray fields;
     for (const TDetectedField &field : list.Fields)
-        fields.append(QJsonObject{{u"NAME"_s, field.Name}, {u"VALUE"_s, JoinCutSpecification(field.Start, field.End)}});
+        fields.append(QJsonObject{{u"NAME"_s, field.Name}, {u"VALUE"_s, JoinCutExpression(field.Start, field.End)}});
     QJsonObject rule{
         {u"ANAME"_s, title},
         {u"URL"_s, QJsonObject{{u"URL_URL"_s, address}}},

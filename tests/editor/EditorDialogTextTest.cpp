@@ -21,20 +21,20 @@ void PrintTo(const TSplitCase &c, std::ostream *out)
     *out << c.Name;
 }
 
-class CutSpecificationSplit : public ::testing::TestWithParam<TSplitCase>
+class CutExpressionSplit : public ::testing::TestWithParam<TSplitCase>
 {
 };
 
-TEST_P(CutSpecificationSplit, FillsFrontAndBack)
+TEST_P(CutExpressionSplit, FillsFrontAndBack)
 {
     const TSplitCase &c = GetParam();
-    const TCutSpecification parts = SplitCutSpecification(c.Text);
+    const TCutExpression parts = SplitCutExpression(c.Text);
     EXPECT_EQ(parts.Front, c.Front);
     EXPECT_EQ(parts.Back, c.Back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CutSpecificationSplit,
+    Cases, CutExpressionSplit,
     ::testing::Values(
         TSplitCase{"complete", u"{#start#}<b>{#@#}{#end#}</b>{#@#}"_s, u"<b>"_s, u"</b>"_s},
         // Without markers the whole text is both strings.
@@ -51,10 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"chinese", u"{#start#}价格：{#@#}{#end#}元{#@#}"_s, u"价格："_s, u"元"_s}),
     [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(CutSpecificationJoin, TrimsBothStringsAndSplitsBack)
+TEST(CutExpressionJoin, TrimsBothStringsAndSplitsBack)
 {
-    EXPECT_EQ(JoinCutSpecification(u"  <b>\r\n"_s, u"\t</b> "_s), u"{#start#}<b>{#@#}{#end#}</b>{#@#}"_s);
-    const TCutSpecification back = SplitCutSpecification(JoinCutSpecification(u"<span id=\"p\">"_s, u"</span>"_s));
+    EXPECT_EQ(JoinCutExpression(u"  <b>\r\n"_s, u"\t</b> "_s), u"{#start#}<b>{#@#}{#end#}</b>{#@#}"_s);
+    const TCutExpression back = SplitCutExpression(JoinCutExpression(u"<span id=\"p\">"_s, u"</span>"_s));
     EXPECT_EQ(back.Front, u"<span id=\"p\">"_s);
     EXPECT_EQ(back.Back, u"</span>"_s);
 }

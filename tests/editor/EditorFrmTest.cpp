@@ -377,7 +377,7 @@ TEST(EditorFrm, EllipsisButtonsAskTheirDialogs)
     auto editor = OpenEditor();
     QList<TCutRequest> requests;
     TEditorDialogs dialogs;
-    dialogs.CutSpec = [&](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
+    dialogs.CutBounds = [&](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
         requests.append(request);
         answer.Result = u"结果"_s;
         return request.Mode != TCutMode::Code; // code mode answers Cancel
@@ -465,7 +465,7 @@ TEST(EditorFrm, EllipsisCellEditorOpensThroughItsButton)
     QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
     QStringList asked;
     TEditorDialogs dialogs;
-    dialogs.CutSpec = [&](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
+    dialogs.CutBounds = [&](QWidget *, const TCutRequest &request, TCutAnswer &answer) {
         asked.append(request.Text);
         answer.Result = u"{#start#}a{#@#}{#end#}b{#@#}"_s;
         return true;

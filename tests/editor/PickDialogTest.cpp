@@ -147,7 +147,7 @@ TEST(PickDialog, PreviewShowsWhatExtractCollectsAndFollowsTheBoxes)
     TPelMemoryDataSet rule;
     rule.Fields()->SetFieldList(RuleContent::ColumnNames().join(u','));
     const QList<std::pair<QString, QString>> fields = {
-        {u"名称"_s, JoinCutSpecification(u"<span class=\"name\">"_s, u"</span>"_s)},
+        {u"名称"_s, JoinCutExpression(u"<span class=\"name\">"_s, u"</span>"_s)},
         {u"折扣"_s, QString()}};
     for (const auto &[name, value] : fields) {
         rule.Append();
@@ -164,7 +164,7 @@ TEST(PickDialog, PreviewShowsWhatExtractCollectsAndFollowsTheBoxes)
     server.Serve(u"/list"_s, PickFixture(u"optional.html"_s));
     auto form = CreateForm<TEditor_QHSubFrm>();
     form->SetRuleContext(marker, rule.CommaText(), 2);
-    form->SetParam2(QHCut, JoinCutSpecification(u"<em class=\"discount\">"_s, u"</em>"_s),
+    form->SetParam2(QHCut, JoinCutExpression(u"<em class=\"discount\">"_s, u"</em>"_s),
                     server.Url(u"/list"_s).toString(), QString(), QString(), QString(), true);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
@@ -178,7 +178,7 @@ TEST(PickDialog, PreviewShowsWhatExtractCollectsAndFollowsTheBoxes)
     form->crm->GetSource(form->crm->MainFrame(), form.get(), [&](const QString &source) { page = source; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.isEmpty(); }, 10000));
     rule.Go(1);
-    rule.S(u"VALUE"_s, JoinCutSpecification(u"<em class=\"discount\">"_s, u"</em>"_s));
+    rule.S(u"VALUE"_s, JoinCutExpression(u"<em class=\"discount\">"_s, u"</em>"_s));
     TDataTable table;
     for (const TDataColumn &column : BuildResultLayout(rule).Columns)
         table.AddColumn(column);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         TModeCase{"code_text", QHCode, u"unit A;\r\nend."_s, 1, u"编写代码"_s, true, {}, {}, u"unit A;\r\nend."_s}),
     [](const auto &info) { return std::string(info.param.Name); });
 
-TEST(QHSub, CutOkRefusesEmptyStringsThenReturnsTheTrimmedSpecification)
+TEST(QHSub, CutOkRefusesEmptyStringsThenReturnsTheTrimmedExpression)
 {
     TTempHome home;
     TScriptedMessages messages;

@@ -49,7 +49,7 @@ TFieldRules ReadFieldRules(TPelMemoryDataSet &fields)
         field.KeyColumn = field.HasAssociatedRule ? FieldColName(field.Id, u"_GL"_s) : field.OwnColumn;
         field.InKey = fields.V(u"FTREP"_s) == u"1"_s;
         if (field.Kind == TFieldKind::Cut)
-            field.Cut = ReadCutSpec(field.Value);
+            field.Cut = ReadCutBounds(field.Value);
         if (field.Kind == TFieldKind::Pattern) {
             auto pattern = std::make_shared<TRegexPattern>(field.Value);
             if (pattern->IsValid())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CutSpec.h"
+#include "CutBounds.h"
 
 #include <QList>
 #include <QString>
@@ -32,7 +32,7 @@ struct TFieldRule
     QString KeyColumn;          // the column of its page value in the duplicate key
     bool InKey = false;         // FTREP is "1"
     bool HasAssociatedRule = false;
-    TCutSpec Cut;
+    TCutBounds Cut;
     std::shared_ptr<const TRegexPattern> Pattern;
 };
 

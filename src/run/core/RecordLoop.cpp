@@ -6,7 +6,7 @@
 
 using namespace Qt::StringLiterals;
 
-QString CutValue(QStringView s, qsizetype start, const TCutSpec &cut)
+QString CutValue(QStringView s, qsizetype start, const TCutBounds &cut)
 {
     QStringView v = s.mid(start + cut.StartText.size());
     if (!cut.EndText.isEmpty()) {

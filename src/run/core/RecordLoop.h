@@ -68,4 +68,4 @@ private:
 // The cut of one field: the text after the first start text up to the end text (to the
 // end when the end text is absent or empty), cleaned by HtmlToText, line breaks as blanks,
 // trimmed. start is the index of the start text in s.
-QString CutValue(QStringView s, qsizetype start, const TCutSpec &cut);
+QString CutValue(QStringView s, qsizetype start, const TCutBounds &cut);

@@ -1,4 +1,4 @@
-#include "CutSpec.h"
+#include "CutBounds.h"
 #include "ListDetect.h"
 #include "PickFixtures.h"
 #include "PickProposal.h"
@@ -16,11 +16,11 @@ namespace {
 QStringList CutEveryRecord(const QString &page, const QString &marker, const TCutProposal &cut)
 {
     QStringList values;
-    const TCutSpec spec{cut.Start, cut.End};
+    const TCutBounds bounds{cut.Start, cut.End};
     for (const TRecordSpan &record : SplitRecords(page, marker)) {
         const QStringView text = QStringView(page).mid(record.Begin, record.End - record.Begin);
-        const qsizetype at = text.indexOf(spec.StartText);
-        values.append(at < 0 ? u"-"_s : CutValue(text, at, spec));
+        const qsizetype at = text.indexOf(bounds.StartText);
+        values.append(at < 0 ? u"-"_s : CutValue(text, at, bounds));
     }
     return values;
 }

@@ -1,11 +1,11 @@
-#include "CutSpec.h"
+#include "CutBounds.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 
-TEST(CutSpec, ReadsStartAndEndAtTheFirstMarkers)
+TEST(CutBounds, ReadsStartAndEndAtTheFirstMarkers)
 {
     struct
     {
@@ -24,8 +24,8 @@ TEST(CutSpec, ReadsStartAndEndAtTheFirstMarkers)
         {"{#@#}{#end#}tail{#@#}", "", "tail"},
     };
     for (const auto &c : cases) {
-        const TCutSpec spec = ReadCutSpec(QString::fromUtf8(c.Expression));
-        EXPECT_EQ(spec.StartText, QString::fromUtf8(c.Start)) << c.Expression;
-        EXPECT_EQ(spec.EndText, QString::fromUtf8(c.End)) << c.Expression;
+        const TCutBounds bounds = ReadCutBounds(QString::fromUtf8(c.Expression));
+        EXPECT_EQ(bounds.StartText, QString::fromUtf8(c.Start)) << c.Expression;
+        EXPECT_EQ(bounds.EndText, QString::fromUtf8(c.End)) << c.Expression;
     }
 }

@@ -1,4 +1,4 @@
-#include "CutSpec.h"
+#include "CutBounds.h"
 
 using namespace Qt::StringLiterals;
 
@@ -18,9 +18,9 @@ QStringView After(QStringView text, QStringView marker)
 
 } // namespace
 
-TCutSpec ReadCutSpec(QStringView expression)
+TCutBounds ReadCutBounds(QStringView expression)
 {
     const QStringView a = After(expression, u"{#start#}");
     const QStringView b = After(a, u"{#@#}{#end#}");
-    return TCutSpec{Before(a, u"{#@#}{#end#}").toString(), Before(b, u"{#@#}").toString()};
+    return TCutBounds{Before(a, u"{#@#}{#end#}").toString(), Before(b, u"{#@#}").toString()};
 }

@@ -7,10 +7,10 @@
 // "{#start#}" + start text + "{#@#}{#end#}" + end text + "{#@#}". Every part is taken at the
 // first occurrence of its marker; a missing marker leaves the whole remaining text, so an
 // expression without markers is both the start and the end text.
-struct TCutSpec
+struct TCutBounds
 {
     QString StartText;
     QString EndText;
 };
 
-TCutSpec ReadCutSpec(QStringView expression);
+TCutBounds ReadCutBounds(QStringView expression);
