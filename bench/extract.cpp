@@ -5,7 +5,7 @@
 //   - the extraction core (split, cut, clean, duplicate keys) against bench/extract_page.py,
 //     the same work in Python with str.find, on the same page in the same run;
 //   - the records into the result table from a worker thread, one blocking call to the main
-//     thread per record, without value processing;
+//     thread per record, without value processing, by wall-clock time (two threads take turns);
 //   - ten times the records, and the pages that must stay linear (one line without a marker,
 //     a 5 MB record, an empty start text, records without a marker, a run of ">").
 // Usage: garner-bench-extract [RECORDS [PAGE_FILE]]; the page is kept in PAGE_FILE when given, for
@@ -13,6 +13,7 @@
 #include "DataTable.h"
 #include "DuplicateKeys.h"
 #include "HtmlToText.h"
+#include "MainThreadCall.h"
 #include "PelMemoryDataSet.h"
 #include "RecordLoop.h"
 #include "RecordWriter.h"
@@ -26,9 +27,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <ctime>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -157,9 +162,32 @@ public:
     void RunCode(const TFieldRule &) override {}
 };
 
+struct TTableFigures
+{
+    int Rows = 0;
+    double Wall = 0;    // the whole road: cutting on the worker, the calls, the writes
+    double Cpu = 0;     // processor time of both threads, a thread's waiting for the other included
+    double InCalls = 0; // the worker's time inside its calls: the hand-offs and the writes
+};
+
+double WallNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs work on a thread of its own while the main thread runs its event loop, as in a run.
+void RunOnWorker(const std::function<void()> &work)
+{
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    QObject::connect(worker.get(), &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
+    worker->start();
+    QCoreApplication::exec();
+    worker->wait();
+}
+
 // The worker's road into the result table: records cut on a thread of their own, each handed
-// to the main thread in one blocking call that writes it.
-double IntoTable(const QString &page, TPelMemoryDataSet &fields, const TFieldRules &rules, int &rows)
+// to the main thread in one blocking call that writes it, by the run window's own means.
+TTableFigures IntoTable(const QString &page, TPelMemoryDataSet &fields, const TFieldRules &rules)
 {
     TDataTable table;
     table.setObjectName(u"cdsMemo"_s);
@@ -174,20 +202,38 @@ double IntoTable(const QString &page, TPelMemoryDataSet &fields, const TFieldRul
     writer.BeginPagePass(noFilter);
     const TRecordStamps stamps{QString(), PageStamp(1, u"http://shop.example.com/list"_s)};
     QObject receiver;
-    const double began = CpuNow();
-    QThread *worker = QThread::create([&] {
+    TMainThreadCall mainCall(&receiver);
+    TTableFigures figures;
+    const double wallBegan = WallNow();
+    const double cpuBegan = CpuNow();
+    RunOnWorker([&] {
         TRecordLoop loop(page, Marker, noFilter);
         TCutRecord record;
-        while (loop.Next(record))
-            QMetaObject::invokeMethod(&receiver, [&] { writer.Write(record, stamps); }, Qt::BlockingQueuedConnection);
+        while (loop.Next(record)) {
+            const double callBegan = WallNow();
+            mainCall.Run([&] { writer.Write(record, stamps); });
+            figures.InCalls += WallNow() - callBegan;
+        }
     });
-    QObject::connect(worker, &QThread::finished, QCoreApplication::instance(), &QCoreApplication::quit);
-    worker->start();
-    QCoreApplication::exec();
-    worker->wait();
-    delete worker;
-    rows = table.RecordCount();
-    return CpuNow() - began;
+    figures.Wall = WallNow() - wallBegan;
+    figures.Cpu = CpuNow() - cpuBegan;
+    figures.Rows = table.RecordCount();
+    return figures;
+}
+
+// The hand-off alone: a worker's empty blocking calls to the main thread, back to back.
+double EmptyCallMicroseconds(int calls)
+{
+    QObject receiver;
+    TMainThreadCall mainCall(&receiver);
+    double seconds = 0;
+    RunOnWorker([&] {
+        const double began = WallNow();
+        for (int i = 0; i < calls; ++i)
+            mainCall.Run([] {});
+        seconds = WallNow() - began;
+    });
+    return seconds / calls * 1e6;
 }
 
 void Print(const char *format, auto... values)
@@ -261,10 +307,18 @@ int main(int argc, char **argv)
         Print("python failed: %s\n", python.readAllStandardError().constData());
     }
 
-    int rows = 0;
-    const double tableSeconds = IntoTable(page, *fields, rules, rows);
-    Print("into the result table, one blocking main-thread call per record: %d rows, %.4f s, %.0f records/s\n", rows,
-          tableSeconds, rows / tableSeconds);
+    std::vector<TTableFigures> tableRuns;
+    for (int run = 0; run < 5; ++run)
+        tableRuns.push_back(IntoTable(page, *fields, rules));
+    std::sort(tableRuns.begin(), tableRuns.end(), [](const auto &a, const auto &b) { return a.Wall < b.Wall; });
+    const TTableFigures &table = tableRuns[tableRuns.size() / 2];
+    Print("into the result table, one blocking main-thread call per record (the median of %d runs): %d rows\n",
+          int(tableRuns.size()), table.Rows);
+    Print("  cut, hand-off and write: %.4f s, %.0f records/s (processor time of both threads %.4f s)\n", table.Wall,
+          table.Rows / table.Wall, table.Cpu);
+    Print("  an empty call alone: %.2f us\n", EmptyCallMicroseconds(100000));
+    Print("  hand-off and write alone: %.4f s, %.0f records/s, %.2f us per record\n", table.InCalls,
+          table.Rows / table.InCalls, table.InCalls / table.Rows * 1e6);
 
     Print("linear cost:\n");
     Linear("list page, 10x the records", [](int n) { return Page(n); }, records, 10 * records, Marker, rules);

@@ -37,7 +37,7 @@ QRecursiveMutex &SourceLock()
     return lock;
 }
 
-TChekThread::TChekThread(TRunnerFrm *form) : FForm(form)
+TChekThread::TChekThread(TRunnerFrm *form) : FForm(form), FMainCall(form)
 {
     SetCurrentAutomationWindow(form);
     connect(this, &QThread::finished, this, &QObject::deleteLater);
@@ -64,22 +64,10 @@ void TChekThread::RequestStop()
 void TChekThread::OnMain(const std::function<void()> &fn)
 {
     Q_ASSERT(QThread::currentThread() == this);
-    // An error must not escape into the main thread's event loop: it is carried back and
-    // raised here, where the step that asked logs it.
-    std::exception_ptr failure;
-    QMetaObject::invokeMethod(
-        FForm, [this, &fn, &failure] {
-            if (FNeedClose)
-                return;
-            try {
-                fn();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
-    if (failure)
-        std::rethrow_exception(failure);
+    FMainCall.Run([this, &fn] {
+        if (!FNeedClose)
+            fn();
+    });
 }
 
 bool TChekThread::Stopping() const
@@ -128,14 +116,12 @@ void TChekThread::run()
     }
     Log(u"提取线程已结束！"_s);
     // Runs even after a stop request: the window must not keep a worker that is about to go.
-    QMetaObject::invokeMethod(
-        FForm, [this] {
-            FWriter.reset();
-            FProcessor.reset();
-            if (FForm->FChekThread == this)
-                FForm->FChekThread = nullptr;
-        },
-        Qt::BlockingQueuedConnection);
+    FMainCall.Run([this] {
+        FWriter.reset();
+        FProcessor.reset();
+        if (FForm->FChekThread == this)
+            FForm->FChekThread = nullptr;
+    });
 }
 
 QString TChekThread::ProgressText(int count, int filtered) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainThreadCall.h"
 #include "RecordWriter.h"
 #include "ScriptValueProcessor.h"
 
@@ -42,9 +43,9 @@ public:
     // Sets FNeedClose and wakes the loop at once instead of at its next poll.
     void RequestStop();
 
-    // Runs fn on the main thread and waits for it. Never from the main thread. Once a stop
-    // is requested fn no longer runs: a closing window lets messages run until FChekThread is
-    // cleared, and meanwhile the worker's calls only return.
+    // Runs fn on the main thread and waits for it; an error fn throws is raised here. Never
+    // from the main thread. Once a stop is requested fn no longer runs: a closing window lets
+    // messages run until FChekThread is cleared, and meanwhile the worker's calls only return.
     void OnMain(const std::function<void()> &fn);
 
 protected:
@@ -64,6 +65,7 @@ private:
     QString ProgressText(int count, int filtered) const;
 
     TRunnerFrm *FForm;
+    TMainThreadCall FMainCall;
     QMutex FSlotLock;
     QWaitCondition FSlotFilled;
     QString FThread_Msg;

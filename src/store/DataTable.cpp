@@ -335,6 +335,9 @@ void TDataTable::Post()
     if (FState == TDataTableState::Insert) {
         const int row = FRowCount;
         write(row, true);
+        // The cells may share text with a worker's record; let go of it here, so that the
+        // worker, not this thread, frees it when it moves on.
+        FBuffer.clear();
         ++FRowCount;
         int view = row;
         if (FIndexColumn >= 0) {

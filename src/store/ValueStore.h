@@ -33,8 +33,11 @@ TChunk NewChunk(size_t size, bool large);
 class TValueStore
 {
 public:
-    // Chunks grow from 1 KiB to 2 MiB, so the many small tables stay small.
+    // Chunks grow from 1 KiB, so the many small tables stay small. A column that outgrows
+    // 128 KiB goes on in full 2 MiB chunks: the sizes between would land in fresh small pages,
+    // and the first touch of a page can cost more than the text written into it.
     static constexpr qsizetype FirstChunkSize = qsizetype(1) << 10;
+    static constexpr qsizetype LastSmallChunkSize = qsizetype(128) << 10;
     static constexpr qsizetype ChunkSize = qsizetype(2) << 20;
     static constexpr qint64 CompactFloor = qint64(64) << 10;
     static constexpr quint32 NullLength = 0xFFFFFFFFu;
@@ -147,7 +150,9 @@ private:
             return quint64(FChunks.size() - 1) << 32;
         }
         if (FCurrent < 0 || FUsed + padded > FCurrentSize) {
-            FCurrentSize = FCurrent < 0 ? FirstChunkSize : qMin(FCurrentSize * 2, ChunkSize);
+            FCurrentSize = FCurrent < 0 ? FirstChunkSize
+                           : FCurrentSize < LastSmallChunkSize ? FCurrentSize * 2
+                                                               : ChunkSize;
             while (FCurrentSize < padded)
                 FCurrentSize *= 2;
             FChunks.push_back(NewChunk(size_t(FCurrentSize), FCurrentSize == ChunkSize));

@@ -1,4 +1,5 @@
 #include "MainThread.h"
+#include "MainThreadCall.h"
 #include "MessageSeam.h"
 #include "QtPrinters.h"
 #include "ScriptedMessages.h"
@@ -25,7 +26,7 @@ public:
 protected:
     void run() override
     {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), FCall, Qt::BlockingQueuedConnection);
+        TMainThreadCall(QCoreApplication::instance()).Run(FCall);
     }
 
 private:
