@@ -9,7 +9,8 @@
 //   - ten times the records, and the pages that must stay linear (one line without a marker,
 //     a 5 MB record, an empty start text, records without a marker, a run of ">").
 // Usage: garner-bench-extract [RECORDS [PAGE_FILE]]; the page is kept in PAGE_FILE when given, for
-// garner-tool extract with bench/extract_rule.json, the same rule.
+// garner-tool extract with bench/extract_rule.json, the same rule. The program runs itself as
+// garner-bench-extract RECORDS --linear CASE SIZE to time one linear case in a fresh process.
 #include "DataTable.h"
 #include "DuplicateKeys.h"
 #include "HtmlToText.h"
@@ -242,18 +243,6 @@ void Print(const char *format, auto... values)
     std::fflush(stdout);
 }
 
-// One linear case at two sizes: the seconds at each and their ratio beside the sizes' ratio.
-void Linear(const char *name, const std::function<QString(int)> &page, int small, int large, const QString &marker,
-            const TFieldRules &rules)
-{
-    const QString a = page(small);
-    const QString b = page(large);
-    const double ta = Seconds([&] { ExtractCore(a, marker, rules); });
-    const double tb = Seconds([&] { ExtractCore(b, marker, rules); }, 1);
-    Print("  %-44s %7.1f MB %8.4f s   %7.1f MB %8.4f s   time x%.1f for size x%.1f\n", name,
-          a.toUtf8().size() / 1e6, ta, b.toUtf8().size() / 1e6, tb, tb / ta, double(b.size()) / a.size());
-}
-
 TFieldRules OneCut(const QString &start, const QString &end)
 {
     TFieldRules rules;
@@ -267,6 +256,66 @@ TFieldRules OneCut(const QString &start, const QString &end)
     return rules;
 }
 
+// A page that must cost time in proportion to its size, at a small and a large size.
+struct TLinearCase
+{
+    const char *Name;
+    std::function<QString(int)> Page;
+    int Small;
+    int Large;
+    QString Marker;
+    TFieldRules Rules;
+};
+
+std::vector<TLinearCase> LinearCases(int records, const TFieldRules &rules)
+{
+    const auto line = [](int mbs) { return QString(mbs << 20, u'x'); };
+    return {
+        {"list page, 10x the records", Page, records, 10 * records, Marker, rules},
+        {"records without a marker", Page, records, 10 * records, QString(), rules},
+        {"one line without any marker", line, 5, 50, Marker, OneCut(u"<a>"_s, u"</a>"_s)},
+        {"empty start text", line, 5, 50, QString(), OneCut(QString(), u"</a>"_s)},
+        {"one record of markup, no end text",
+         [](int mbs) {
+             QString r = u"<a>"_s;
+             while (r.size() < (mbs << 20) / 10)
+                 r += u"<p class=\"x\">text &amp; more</p>\r\n"_s;
+             return r;
+         },
+         5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s)},
+        {"a run of \">\" before a \"<\" (HtmlToText)",
+         [](int mbs) -> QString { return u"<a>"_s + QString((mbs << 20) / 10, u'>') + u"<b>"_s; }, 5, 50, QString(),
+         OneCut(u"<a>"_s, u"</a>"_s)},
+    };
+}
+
+// The seconds of one linear case at one size, in a process of its own: a process that has
+// already freed large buffers hands them out again without the first touch of every page,
+// which would favour whichever size came later. Median of three processes.
+double LinearSeconds(int records, int index, int size)
+{
+    std::vector<double> seconds;
+    for (int run = 0; run < 3; ++run) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::number(records), u"--linear"_s, QString::number(index), QString::number(size)});
+        child.waitForFinished(-1);
+        seconds.push_back(child.readAllStandardOutput().trimmed().toDouble());
+    }
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[1];
+}
+
+// In the child: one case at one size, timed once.
+int MeasureLinearCase(const TLinearCase &linearCase, int size)
+{
+    const QString page = linearCase.Page(size);
+    const double began = CpuNow();
+    ExtractCore(page, linearCase.Marker, linearCase.Rules);
+    Print("%.6f\n", CpuNow() - began);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -275,6 +324,8 @@ int main(int argc, char **argv)
     const int records = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     const auto fields = Rule();
     const TFieldRules rules = ReadFieldRules(*fields);
+    if (argc == 5 && QByteArrayView(argv[2]) == "--linear")
+        return MeasureLinearCase(LinearCases(records, rules).at(size_t(atoi(argv[3]))), atoi(argv[4]));
 
     const QString page = Page(records);
     const QByteArray bytes = page.toUtf8();
@@ -320,21 +371,16 @@ int main(int argc, char **argv)
     Print("  hand-off and write alone: %.4f s, %.0f records/s, %.2f us per record\n", table.InCalls,
           table.Rows / table.InCalls, table.InCalls / table.Rows * 1e6);
 
-    Print("linear cost:\n");
-    Linear("list page, 10x the records", [](int n) { return Page(n); }, records, 10 * records, Marker, rules);
-    Linear("records without a marker", [](int n) { return Page(n); }, records, 10 * records, QString(), rules);
-    Linear("one line without any marker", [](int mbs) { return QString(mbs << 20, u'x'); }, 5, 50, Marker,
-           OneCut(u"<a>"_s, u"</a>"_s));
-    Linear("empty start text", [](int mbs) { return QString(mbs << 20, u'x'); }, 5, 50, QString(),
-           OneCut(QString(), u"</a>"_s));
-    Linear("one record of markup, no end text", [](int mbs) {
-        QString r = u"<a>"_s;
-        while (r.size() < (mbs << 20) / 10)
-            r += u"<p class=\"x\">text &amp; more</p>\r\n"_s;
-        return r;
-    }, 5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s));
-    Linear("a run of \">\" before a \"<\" (HtmlToText)", [](int mbs) -> QString {
-        return u"<a>"_s + QString((mbs << 20) / 10, u'>') + u"<b>"_s;
-    }, 5, 50, QString(), OneCut(u"<a>"_s, u"</a>"_s));
+    Print("linear cost (each size timed once in a process of its own, the median of three processes):\n");
+    const std::vector<TLinearCase> cases = LinearCases(records, rules);
+    for (int i = 0; i < int(cases.size()); ++i) {
+        const TLinearCase &c = cases[size_t(i)];
+        const double small = LinearSeconds(records, i, c.Small);
+        const double large = LinearSeconds(records, i, c.Large);
+        const double smallMb = c.Page(c.Small).toUtf8().size() / 1e6;
+        const double largeMb = c.Page(c.Large).toUtf8().size() / 1e6;
+        Print("  %-44s %7.1f MB %8.4f s   %7.1f MB %8.4f s   time x%.1f for size x%.1f\n", c.Name, smallMb, small,
+              largeMb, large, large / small, largeMb / smallMb);
+    }
     return 0;
 }
