@@ -291,11 +291,11 @@ std::vector<TLinearCase> LinearCases(int records, const TFieldRules &rules)
 
 // The seconds of one linear case at one size, in a process of its own: a process that has
 // already freed large buffers hands them out again without the first touch of every page,
-// which would favour whichever size came later. Median of three processes.
+// which would favour whichever size came later. Median of five processes.
 double LinearSeconds(int records, int index, int size)
 {
     std::vector<double> seconds;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::number(records), u"--linear"_s, QString::number(index), QString::number(size)});
@@ -303,7 +303,7 @@ double LinearSeconds(int records, int index, int size)
         seconds.push_back(child.readAllStandardOutput().trimmed().toDouble());
     }
     std::sort(seconds.begin(), seconds.end());
-    return seconds[1];
+    return seconds[seconds.size() / 2];
 }
 
 // In the child: one case at one size, timed once.
@@ -371,7 +371,7 @@ int main(int argc, char **argv)
     Print("  hand-off and write alone: %.4f s, %.0f records/s, %.2f us per record\n", table.InCalls,
           table.Rows / table.InCalls, table.InCalls / table.Rows * 1e6);
 
-    Print("linear cost (each size timed once in a process of its own, the median of three processes):\n");
+    Print("linear cost (each size timed once in a process of its own, the median of five processes):\n");
     const std::vector<TLinearCase> cases = LinearCases(records, rules);
     for (int i = 0; i < int(cases.size()); ++i) {
         const TLinearCase &c = cases[size_t(i)];
