@@ -34,6 +34,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -289,21 +290,28 @@ std::vector<TLinearCase> LinearCases(int records, const TFieldRules &rules)
     };
 }
 
-// The seconds of one linear case at one size, in a process of its own: a process that has
-// already freed large buffers hands them out again without the first touch of every page,
-// which would favour whichever size came later. Median of five processes.
-double LinearSeconds(int records, int index, int size)
+// The seconds of one linear case at its two sizes, each size timed in a process of its own: a
+// process that has already freed large buffers hands them out again without the first touch
+// of every page, which would favour whichever size came later. The sizes take turns, so that
+// a busy moment of the machine falls on both; the median of five processes each.
+std::pair<double, double> LinearSeconds(int records, int index, const TLinearCase &linearCase)
 {
-    std::vector<double> seconds;
-    for (int run = 0; run < 5; ++run) {
+    const auto timeOnce = [&](int size) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::number(records), u"--linear"_s, QString::number(index), QString::number(size)});
         child.waitForFinished(-1);
-        seconds.push_back(child.readAllStandardOutput().trimmed().toDouble());
+        return child.readAllStandardOutput().trimmed().toDouble();
+    };
+    std::vector<double> small;
+    std::vector<double> large;
+    for (int run = 0; run < 5; ++run) {
+        small.push_back(timeOnce(linearCase.Small));
+        large.push_back(timeOnce(linearCase.Large));
     }
-    std::sort(seconds.begin(), seconds.end());
-    return seconds[seconds.size() / 2];
+    std::sort(small.begin(), small.end());
+    std::sort(large.begin(), large.end());
+    return {small[small.size() / 2], large[large.size() / 2]};
 }
 
 // In the child: one case at one size, timed once.
@@ -375,8 +383,7 @@ int main(int argc, char **argv)
     const std::vector<TLinearCase> cases = LinearCases(records, rules);
     for (int i = 0; i < int(cases.size()); ++i) {
         const TLinearCase &c = cases[size_t(i)];
-        const double small = LinearSeconds(records, i, c.Small);
-        const double large = LinearSeconds(records, i, c.Large);
+        const auto [small, large] = LinearSeconds(records, i, c);
         const double smallMb = c.Page(c.Small).toUtf8().size() / 1e6;
         const double largeMb = c.Page(c.Large).toUtf8().size() / 1e6;
         Print("  %-44s %7.1f MB %8.4f s   %7.1f MB %8.4f s   time x%.1f for size x%.1f\n", c.Name, smallMb, small,
