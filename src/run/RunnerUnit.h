@@ -116,7 +116,7 @@ public:
     // Where the hidden "test" button posts (a harmless local address).
     QString FTestPostAddress;
 
-    // --- Part of the window the other pieces call ---
+    // --- What the other pieces of the program call ---
     void SetParam(const QString &ID, const QString &ACap, bool CreateGrid);
     void LoadRule(bool CreateGrid);
     void WriteLog(const QString &Text) override;
