@@ -6,6 +6,7 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <thread>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -16,18 +17,28 @@ using Clock = std::chrono::steady_clock;
 
 // How long the main thread stays for the worker's next call: longer than the worker takes to
 // cut a usual record, short enough that staying in vain costs nothing anyone notices.
-constexpr auto StayForNextCall = std::chrono::microseconds(50);
+constexpr auto StayForNextCall = std::chrono::microseconds(20);
 // The most the main thread serves one worker in a row before its own events run again.
-constexpr auto LongestStay = std::chrono::milliseconds(5);
+constexpr auto LongestStay = std::chrono::milliseconds(1);
 // How long the worker waits for its answer before it sleeps.
-constexpr auto WaitBeforeSleep = std::chrono::microseconds(50);
+constexpr auto WaitBeforeSleep = std::chrono::microseconds(20);
 
-// Tells the processor that this thread only waits, so the other one on the core runs faster.
-void Relax()
+// For this long a waiting thread only pauses: the other side's answer usually comes sooner.
+// Waiting longer, it gives way on every round, since two threads that only pause keep both
+// processors of a small machine from the browser's processes for as long as a page pass lasts.
+constexpr auto OnlyPauseFor = std::chrono::microseconds(10);
+
+// One round of waiting: a pause early on, later giving way to whatever else wants this
+// processor (when nothing does, the thread goes straight on looking).
+void Relax(Clock::time_point waitingSince)
 {
+    if (Clock::now() - waitingSince < OnlyPauseFor) {
 #if defined(__x86_64__) || defined(__i386__)
-    _mm_pause();
+        _mm_pause();
 #endif
+    } else {
+        std::this_thread::yield();
+    }
 }
 
 } // namespace
@@ -39,8 +50,11 @@ struct TMainThreadCall::TPosted
     explicit TPosted(TMainThreadCall *call) : Call(call) {}
     ~TPosted()
     {
-        if (!Ran)
+        if (!Ran) {
+            Call->FMainInside.store(true, std::memory_order_relaxed);
             Call->Answer();
+            Call->FMainInside.store(false, std::memory_order_release);
+        }
     }
     TMainThreadCall *Call;
     bool Ran = false;
@@ -49,6 +63,13 @@ struct TMainThreadCall::TPosted
 TMainThreadCall::TMainThreadCall(QObject *receiver)
     : FReceiver(receiver), FMayStay(QThread::idealThreadCount() > 1)
 {
+}
+
+TMainThreadCall::~TMainThreadCall()
+{
+    // The main thread may still be staying for a next call; it leaves within StayForNextCall.
+    while (FMainInside.load(std::memory_order_acquire))
+        std::this_thread::yield();
 }
 
 void TMainThreadCall::Run(const std::function<void()> &fn)
@@ -68,10 +89,10 @@ void TMainThreadCall::Run(const std::function<void()> &fn)
             },
             Qt::QueuedConnection);
     }
-    const Clock::time_point sleepAt = Clock::now() + WaitBeforeSleep;
+    const Clock::time_point asked = Clock::now();
     while (!FAnswered.load(std::memory_order_acquire)) {
-        if (FMayStay && Clock::now() < sleepAt)
-            Relax();
+        if (FMayStay && Clock::now() - asked < WaitBeforeSleep)
+            Relax(asked);
         else
             FAnswered.wait(0, std::memory_order_acquire);
     }
@@ -81,8 +102,9 @@ void TMainThreadCall::Run(const std::function<void()> &fn)
 
 void TMainThreadCall::Serve()
 {
+    FMainInside.store(true, std::memory_order_relaxed);
     const Clock::time_point leaveAt = Clock::now() + LongestStay;
-    for (;;) {
+    for (bool another = true; another;) {
         // An error must not escape into the main thread's event loop: it is carried back and
         // raised on the worker, where the step that asked handles it.
         try {
@@ -95,18 +117,19 @@ void TMainThreadCall::Serve()
         const bool stay = FMayStay && Clock::now() < leaveAt;
         FMain.store(stay ? Waiting : Away, std::memory_order_release);
         Answer();
-        if (!stay || !WaitForCall())
-            return;
+        another = stay && WaitForCall();
     }
+    // The last touch of this object here: once the worker has its answer it may let it go.
+    FMainInside.store(false, std::memory_order_release);
 }
 
 bool TMainThreadCall::WaitForCall()
 {
-    const Clock::time_point giveUpAt = Clock::now() + StayForNextCall;
-    while (Clock::now() < giveUpAt) {
+    const Clock::time_point answered = Clock::now();
+    while (Clock::now() - answered < StayForNextCall) {
         if (FMain.load(std::memory_order_acquire) == Taken)
             return true;
-        Relax();
+        Relax(answered);
     }
     // Leaving and a call handed over in the same instant: whichever comes first wins.
     int waiting = Waiting;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <stdexcept>
 #include <thread>
 
@@ -130,4 +132,26 @@ TEST(MainThreadCall, AWorkerWhoseReceiverGoesBeforeTheCallRunsComesBack)
     EXPECT_TRUE(QTest::qWaitFor([&] { return back.load(); }, 5000));
     worker.join();
     EXPECT_FALSE(ran);
+}
+
+// The main thread stays for a next call after it answers; a worker that lets its call object go
+// right after its answer (a run window's worker does when its loop ends) must not leave the
+// main thread looking at freed memory.
+TEST(MainThreadCall, AWorkerMayLetItsCallGoAsSoonAsTheAnswerComes)
+{
+    QObject receiver;
+    alignas(TMainThreadCall) unsigned char storage[sizeof(TMainThreadCall)];
+    constexpr unsigned char Freed = 0xAB;
+    for (int round = 0; round < 50; ++round) {
+        auto *call = new (storage) TMainThreadCall(&receiver);
+        ASSERT_TRUE(RunBeside([&] {
+            call->Run([] {});
+            call->~TMainThreadCall();
+            std::memset(storage, Freed, sizeof storage);
+        }));
+        // Let a main thread that still stays run out its stay.
+        QTest::qWait(1);
+        for (unsigned char byte : storage)
+            ASSERT_EQ(byte, Freed) << "round " << round;
+    }
 }
