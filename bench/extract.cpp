@@ -293,7 +293,8 @@ std::vector<TLinearCase> LinearCases(int records, const TFieldRules &rules)
 // The seconds of one linear case at its two sizes, each size timed in a process of its own: a
 // process that has already freed large buffers hands them out again without the first touch
 // of every page, which would favour whichever size came later. The sizes take turns, so that
-// a busy moment of the machine falls on both; the median of five processes each.
+// a busy moment of the machine falls on both; the best of five processes each, as the other
+// figures here take the best of their runs.
 std::pair<double, double> LinearSeconds(int records, int index, const TLinearCase &linearCase)
 {
     const auto timeOnce = [&](int size) {
@@ -309,9 +310,7 @@ std::pair<double, double> LinearSeconds(int records, int index, const TLinearCas
         small.push_back(timeOnce(linearCase.Small));
         large.push_back(timeOnce(linearCase.Large));
     }
-    std::sort(small.begin(), small.end());
-    std::sort(large.begin(), large.end());
-    return {small[small.size() / 2], large[large.size() / 2]};
+    return {*std::min_element(small.begin(), small.end()), *std::min_element(large.begin(), large.end())};
 }
 
 // In the child: one case at one size, timed once.
@@ -379,7 +378,7 @@ int main(int argc, char **argv)
     Print("  hand-off and write alone: %.4f s, %.0f records/s, %.2f us per record\n", table.InCalls,
           table.Rows / table.InCalls, table.InCalls / table.Rows * 1e6);
 
-    Print("linear cost (each size timed once in a process of its own, the median of five processes):\n");
+    Print("linear cost (each size timed once in a process of its own, the best of five processes):\n");
     const std::vector<TLinearCase> cases = LinearCases(records, rules);
     for (int i = 0; i < int(cases.size()); ++i) {
         const TLinearCase &c = cases[size_t(i)];
