@@ -49,6 +49,7 @@ public:
     QToolButton *SpeedButton3;
     QToolButton *SpeedButton5;
     QLineEdit *edAddress;
+    QToolButton *btnDevTools; // shows and hides the developer tools, as F12 does
     QSplitter *Splitter;
     QWidget *DevTools;
     QWebEngineView *ChromiumDevTools1;
@@ -107,6 +108,9 @@ public:
     void CreateBrowser();
     void OpenDevWindow(const QPoint &Point);
     void CloseDevWindow();
+    void ToggleDevWindow();
+    // The height of the page in the browser (0 while the browser is hidden).
+    int PageHeight() const;
     void ShowFormatMessage(const QString &Pattern, const QList<QVariant> &Args);
 
     // --- Handlers ---
@@ -139,11 +143,17 @@ protected:
     virtual void crmContextMenuCommand(TBrowserControl *browser, int commandId, const QPoint &point);
 
     QString WindowClassName() const override;
+    // The first show puts the window where the user left it (or at a size that shows the
+    // page) and divides its splitters; hiding remembers both.
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // Divides the splitters of a window that has no stored division; here: as built.
+    virtual void ArrangeSplitters();
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool FPlaced = false;
     // The form's own markers; true when the alert is to be suppressed.
     bool HandleFormMarkers(const QString &message);
     void HandleCallMessage(const QString &message);

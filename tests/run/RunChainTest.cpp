@@ -277,6 +277,20 @@ TEST(RunChain, APageThatYieldsNothingIsRetriedUntilTheUserStops)
         EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
 }
 
+TEST(RunChain, AnEmptyRuleSaysItCollectedNothing)
+{
+    SetRunIntervalScale(0.1);
+    TRunSite site;
+    TTestRule rule = ListRule(site, u"single.html"_s);
+    rule.FirstRecBS.clear();
+    rule.Fields.clear();
+    auto form = StartRun(u"P8"_s, rule);
+    ASSERT_TRUE(WaitForLog(*form, u"本次共采集到["_s)) << LogText(*form).toStdString();
+    EXPECT_TRUE(LogText(*form).contains(u"本次共采集到[0]条记录"_s)) << LogText(*form).toStdString();
+    EXPECT_EQ(form->cdsMemo->RecordCount(), 0);
+    Click(form->btnStop);
+}
+
 TEST(RunChain, TheWatchdogEndsARunThatNeverGetsItsContent)
 {
     SetRunIntervalScale(0.01);
