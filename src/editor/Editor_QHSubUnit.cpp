@@ -135,8 +135,10 @@ void TEditor_QHSubFrm::FormCreate()
 
 void TEditor_QHSubFrm::ArrangeSplitters()
 {
-    // The edits and the preview above, the page below with two thirds of the height.
-    Splitter1->setSizes({1, 2});
+    // The edits and the preview above, the page below with two thirds of the height. The
+    // window is not laid out yet: the splitter gets the height below the tool bar.
+    const int height = this->height() - RzToolbar1->height() - Splitter1->handleWidth();
+    Splitter1->setSizes({height / 3, height - height / 3});
 }
 
 void TEditor_QHSubFrm::keyPressEvent(QKeyEvent *event)

@@ -17,6 +17,7 @@
 #include "TempHome.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QScreen>
@@ -224,7 +225,7 @@ TEST(EditorWindows, EachPickerHasItsOwnTexts)
                 if (form->FCallType != QHCut && !PagePointer::Eval(form->crm, u"!!window.__garnerPick"_s).toBool())
                     QTest::mouseClick(form->btnPick, Qt::LeftButton);
                 if (PagePointer::WaitForPickMode(form->crm) && PagePointer::Click(form->crm, u"a.next"_s))
-                    QTest::qWaitFor([form] { return form->StatusBar->currentMessage().contains(u"："_s); }, 15000);
+                    QTest::qWaitFor([form] { return !form->StatusBar->currentMessage().startsWith(u"点选"_s); }, 15000);
             }
             seen.Status = form->StatusBar->currentMessage();
             form->reject();
