@@ -106,6 +106,7 @@ TEST(EditorWindows, CutDialogShowsThePageAndRemembersTheSizeTheUserGives)
     }
     auto again = OpenCutDialog(url);
     EXPECT_EQ(again->size(), QSize(1200, 780));
+    SaveScreenshot(again.get(), u"cut-dialog-reopened"_s);
 }
 
 TEST(EditorWindows, ClosingWithUnsavedEditsAsks)
