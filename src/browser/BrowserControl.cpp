@@ -295,6 +295,7 @@ void TBrowserControl::AskResponsive(QObject *context, std::function<void()> answ
 
 void TBrowserControl::StopLoading()
 {
+    FStopped = FLoading;
     FPage->triggerAction(QWebEnginePage::Stop);
 }
 
@@ -346,6 +347,7 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
         FFrameSources.clear();
         FLoadFailure.reset();
         FLoading = true;
+        FStopped = false;
         emit LoadStart(this, frame);
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -357,11 +359,16 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
             status = 200;
         FLoading = false;
         FLoadFailure = LoadFailureOf(info);
+        // A load stopped for taking too long did not load either.
+        if (FStopped && !FLoadFailure && info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            FLoadFailure = TLoadFailure{0, u"已停止加载"_s};
+        FStopped = false;
         emit LoadEnd(this, frame, status);
         break;
     }
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         FLoading = false;
+        FStopped = false;
         break;
     }
 }

@@ -165,6 +165,7 @@ public:
     // whether a main-frame page is loading now.
     const std::optional<TLoadFailure> &MainFrameLoadFailure() const { return FLoadFailure; }
     bool MainFrameLoading() const { return FLoading; }
+    // Stops the main frame's load; when one was in progress, it ends as failed.
     void StopLoading();
 
     // The frame's whole markup, delivered later on the main thread, and only while context
@@ -200,6 +201,7 @@ private:
     QHash<QString, QString> FFrameSources;
     std::optional<TLoadFailure> FLoadFailure;
     bool FLoading = false;
+    bool FStopped = false;           // StopLoading ended the load in progress
     QElapsedTimer FSinceOwnScript;   // invalid once a popup was taken after it
     // Cleared first thing in the destructor: the engine answers pending source requests
     // while it goes down, and those answers must not reach a window any more.

@@ -3,6 +3,8 @@
 #include "MD5.h"
 #include "PubStringUnit.h"
 
+#include <exception>
+
 namespace {
 
 QString TextSetting(const char *name, const char *fallback)

@@ -106,6 +106,8 @@ void TRunnerFrm::BeginRun(const QString &Address)
     FGetSourceUrl.clear();
     FPage_Index = 1;
     FStartDoing = true;
+    // The visit has started already (the engine reports its start before the run is on).
+    ArmLoadGuard();
     const QString search = FIsKEY_NEEDKEY ? u"需要，搜索关键词为："_s + GetKeyWord() + u"。"_s : u"不需要。"_s;
     const QString login = FIsKEY_LOGIN ? u"需要。"_s : u"不需要。"_s;
     WriteLog(u"开始采集，网址为："_s + Address + u"。"_s + u"是否需要搜索："_s + search + u"是否需要登录："_s + login);

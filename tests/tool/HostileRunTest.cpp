@@ -140,14 +140,15 @@ TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheReco
         QString Ended;
         QString LogLine;
         int Records;
+        int Loaded;        // main-frame pages reported loaded
     } cases[] = {
-        {u"404"_s, u"/missing.html"_s, {}, u"load-failed"_s, u"页面加载失败：404"_s, 2},
-        {u"500"_s, u"/e500.html"_s, {}, u"load-failed"_s, u"页面加载失败：500"_s, 2},
-        {u"hang up"_s, hangUp.Url(), {}, u"load-failed"_s, u"页面加载失败："_s, 2},
-        {u"silent"_s, silent.Url(), {}, u"load-timeout"_s, u"页面 30 秒未加载完成"_s, 2},
-        {u"fragment"_s, u"#"_s, {}, u"same-page"_s, u"下一页地址与当前页相同"_s, 2},
-        {u"itself"_s, u"/p-itself.html"_s, {}, u"same-page"_s, u"下一页地址与当前页相同"_s, 2},
-        {u"refused"_s, {}, RefusingUrl(), u"load-failed"_s, u"页面加载失败："_s, 0},
+        {u"404"_s, u"/missing.html"_s, {}, u"load-failed"_s, u"页面加载失败：404"_s, 2, 1},
+        {u"500"_s, u"/e500.html"_s, {}, u"load-failed"_s, u"页面加载失败：500"_s, 2, 1},
+        {u"hang up"_s, hangUp.Url(), {}, u"load-failed"_s, u"页面加载失败：net::ERR_"_s, 2, 1},
+        {u"silent"_s, silent.Url(), {}, u"load-timeout"_s, u"页面 30 秒未加载完成"_s, 2, 1},
+        {u"fragment"_s, u"#"_s, {}, u"same-page"_s, u"下一页地址与当前页相同"_s, 2, 1},
+        {u"itself"_s, u"/p-itself.html"_s, {}, u"same-page"_s, u"下一页地址与当前页相同"_s, 2, 2},
+        {u"refused"_s, {}, RefusingUrl(), u"load-failed"_s, u"页面加载失败：net::ERR_CONNECTION_REFUSED"_s, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
@@ -162,7 +163,7 @@ TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheReco
         EXPECT_EQ(line.value(u"records"_s).toInt(), c.Records);
         EXPECT_TRUE(log.contains(c.LogLine)) << log.toStdString();
         // A page that did not load is never reported as loaded, and its body is no record.
-        EXPECT_FALSE(log.contains(u"ERR"_s));
+        EXPECT_EQ(log.count(u"加载完成！{browser: http"_s), c.Loaded) << log.toStdString();
         const TToolResult saved = Tool.Run({u"results"_s, line.value(u"rule"_s).toString()});
         EXPECT_TRUE(saved.Out.startsWith(u"rows: %1\n"_s.arg(c.Records))) << saved.Out.toStdString();
     }
@@ -190,7 +191,7 @@ TEST_F(HostileRunTest, PageStuckInItsOwnScriptIsToldAndSigtermStillEndsTheRunAtO
     const QString id = PutRule(Tool, Category, ListRule(u"stuck"_s, Server.Url(u"/loop-first.html"_s).toString(), true, false));
     Home.Write(u"run.log"_s, QByteArray());
     Tool.Start({u"run"_s, id, u"--log"_s, Home.File(u"run.log"_s)});
-    ASSERT_TRUE(TToolProcess::WaitUntil([&] { return LogText().contains(u"开始加载"_s); }, 60000)) << LogText().toStdString();
+    ASSERT_TRUE(TToolProcess::WaitUntil([&] { return LogText().contains(u"开始采集"_s); }, 60000)) << LogText().toStdString();
     QElapsedTimer clock;
     clock.start();
     Tool.Terminate();
