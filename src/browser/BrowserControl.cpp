@@ -141,7 +141,7 @@ void TBrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &ms
     if (event.SuppressMessage || event.Handled)
         return;
     // The normal alert, through the message seam so that tests can answer it.
-    ShowMessageThroughSeam(TMsgKind::Info, u"JavaScript Alert - "_s + securityOrigin.toString(), msg);
+    ShowMessageThroughSeam(TMsgKind::Info, u"JavaScript Alert - "_s + securityOrigin.toString(), event.MessageText);
 }
 
 bool TBrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
@@ -150,7 +150,7 @@ bool TBrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &
     if (event.SuppressMessage || event.Handled)
         return event.Handled && event.Accepted;
     return ShowMessageThroughSeam(TMsgKind::YesNo, u"JavaScript Confirm - "_s + securityOrigin.toString(),
-                                  msg)
+                                  event.MessageText)
         == TMsgAnswer::Yes;
 }
 

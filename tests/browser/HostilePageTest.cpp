@@ -123,7 +123,7 @@ TEST(HostilePage, APageCannotPassItsAlertsOffAsGarnersOwn)
     EXPECT_EQ(messages.Texts().size(), 1);
 }
 
-TEST(HostilePage, GetInfoIsWrittenFromTheMainFrameAndTheEngineBoundsItsSize)
+TEST(HostilePage, GetInfoIsWrittenOnlyForGarnersOwnCodeAndTheEngineBoundsItsSize)
 {
     THttpTestServer server;
     server.Serve(u"/page.html"_s, "<html><body>x</body></html>");
@@ -132,7 +132,13 @@ TEST(HostilePage, GetInfoIsWrittenFromTheMainFrameAndTheEngineBoundsItsSize)
     auto form = MakeForm();
     ASSERT_TRUE(form->Visit(server.Url(u"/page.html"_s)));
 
-    form->crm->ExecuteJavaScript(u"alert('{getinfo} 页面');"_s);
+    // The page itself writes no file through the word.
+    form->crm->ExecuteJavaScript(u"alert('{getinfo} from the page');"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() == 1; }, ReportTimeoutMs));
+    EXPECT_FALSE(QFile::exists(GetInfoFilePath()));
+    messages.Clear();
+
+    form->crm->RunUserCode(u"alert('{getinfo} 页面');"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(GetInfoFilePath()); }, ReportTimeoutMs));
     QFile written(GetInfoFilePath());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -143,10 +149,11 @@ TEST(HostilePage, GetInfoIsWrittenFromTheMainFrameAndTheEngineBoundsItsSize)
 
     // The engine cuts a dialog's text at 10,240 characters, so no page can write more.
     QFile::remove(GetInfoFilePath());
-    form->crm->ExecuteJavaScript(u"alert('{getinfo}' + 'x'.repeat(11 * 1024 * 1024));"_s);
+    form->crm->RunUserCode(u"alert('{getinfo}' + 'x'.repeat(11 * 1024 * 1024));"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(GetInfoFilePath()); }, ReportTimeoutMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() >= 2; }, ReportTimeoutMs));
-    EXPECT_EQ(messages.Texts().at(1).size(), 10240);
+    // The cut text began with the token that told it for Garner's own.
+    EXPECT_EQ(messages.Texts().at(1).size(), 10240 - form->crm->BrowserPage()->AlertToken().size());
     EXPECT_EQ(QFileInfo(GetInfoFilePath()).size(), ToAnsi(GetInfoPage(messages.Texts().at(1))).size());
 }
 

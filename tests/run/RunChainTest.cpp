@@ -354,7 +354,7 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
     form->crm->ExecuteJavaScript(u"alert('{NoneGoNext}'); alert('{NoneClickLoginPostBtn}'); alert('{test}page');"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() == 3; }, 8000));
     EXPECT_TRUE(form->FStartDoing);
-    EXPECT_FALSE(form->FHadClickLoginPostBtn);
+    EXPECT_FALSE(LogText(*form).contains(u"未成功点击登录按钮"_s));
     messages.Clear();
 
     EXPECT_FALSE(form->Panel4_Login->isVisible());

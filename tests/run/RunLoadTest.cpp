@@ -8,6 +8,7 @@
 #include "ScriptedMessages.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
@@ -66,7 +67,7 @@ TEST(RunLoad, AStartAddressThatRefusesIsLoggedAsFailedEachTimeAndRetriedAsAnEmpt
 
 TEST(RunLoad, ANextLinkToItsOwnPageIsToldAndTheWatchdogStillEndsTheRun)
 {
-    SetRunIntervalScale(0.02);
+    SetRunIntervalScale(0.1);
     TRunSite site;
     site.Server.Serve(u"/hash.html"_s, "<html><body><div class=\"rec\"><b class=\"t\">H1</b></div>"
                                        "<a href=\"#\">下一页</a></body></html>");

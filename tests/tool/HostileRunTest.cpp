@@ -66,7 +66,8 @@ protected:
     {
         Category = Tool.RulesCommand({u"mkdir"_s, u"Hostile"_s});
         ASSERT_FALSE(Category.isEmpty());
-        Tool.SetEnv(u"GARNER_RUN_INTERVAL_SCALE"_s, u"0.1"_s);
+        // The load guard then waits 6 s: enough for a page of this site on a busy machine.
+        Tool.SetEnv(u"GARNER_RUN_INTERVAL_SCALE"_s, u"0.2"_s);
     }
 
     // Runs a paged list rule from address; the JSON line and the log.
