@@ -391,14 +391,14 @@ void TEditor_SubBaseFrm::ExecuteJScript(const QString &S)
     }
     code.replace(u"{Page_Index}"_s, QString::number(FPage_Index), Qt::CaseInsensitive);
     if (crm)
-        crm->ExecuteJavaScript(UserCodeScript(code));
+        crm->RunUserCode(UserCodeScript(code));
 }
 
 void TEditor_SubBaseFrm::SetOneInputValue(const QString &Key, const QString &Value, const QString &Suffix)
 {
     WriteLog(u"before "_s + u"SetOneInputValue"_s + Suffix);
     if (crm)
-        crm->ExecuteJavaScript(SetInputScript(Key, Value, Suffix));
+        crm->RunOwnScript(SetInputScript(Key, Value, Suffix));
 }
 
 void TEditor_SubBaseFrm::SearchPost(const QString &Key)
@@ -408,7 +408,7 @@ void TEditor_SubBaseFrm::SearchPost(const QString &Key)
     FHadSearch = false;
     WaitSeconds(1.5);
     if (crm)
-        crm->ExecuteJavaScript(SearchClickScript(Key));
+        crm->RunOwnScript(SearchClickScript(Key));
     WriteLog(u"输入关键词后开始搜索！"_s);
 }
 
@@ -416,7 +416,7 @@ void TEditor_SubBaseFrm::ClickOneElement(const QString &Key, const QString &Done
 {
     FTmp_ClickOneEmementHtml = Key;
     if (crm)
-        crm->ExecuteJavaScript(ClickElementScript(Key, DoneMarker, FailMarker));
+        crm->RunOwnScript(ClickElementScript(Key, DoneMarker, FailMarker));
 }
 
 void TEditor_SubBaseFrm::InputKeyWord()
@@ -554,12 +554,17 @@ void TEditor_SubBaseFrm::crmJsdialog(TBrowserControl *browser, TJsDialogEvent &e
 {
     // Garner's own scripts run in the main frame; a frame of another origin (an advertising
     // frame, say) raises a plain alert whatever it holds, and the window never hears it.
+    if (event.DialogType == TJsDialogType::Prompt)
+        WriteLog(u"网页的输入框（prompt）已自动以空白回答："_s + event.MessageText.left(ShownTextLength));
     if (event.ForeignOrigin)
         return;
-    event.SuppressMessage = HandleFormMarkers(event.MessageText);
+    if (event.Trusted)
+        event.SuppressMessage = HandleFormMarkers(event.MessageText);
     bool cancel = false; // nobody reads it
+    FJsDialogTrusted = event.Trusted;
     Jsdialog(browser, event.OriginUrl, event.DialogType, event.MessageText, event.DefaultPromptText,
              event.SuppressMessage, cancel, event.Handled);
+    FJsDialogTrusted = false;
     event.Handled = false;
 }
 

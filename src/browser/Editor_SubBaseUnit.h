@@ -24,7 +24,8 @@ class QWebEngineView;
 // clicks the search button after a page has loaded, runs user page code, hears the
 // scripts' alerts and hands every alert on to Jsdialog, which derived windows extend. An
 // alert from a frame of another origin than the main frame's is neither read for markers
-// nor handed on: it is shown as a plain alert.
+// nor handed on: it is shown as a plain alert. An alert the page raised itself (not one of
+// Garner's own scripts, TJsDialogEvent::Trusted) is handed on, but no marker in it counts.
 // It owns the script interpreter its scripts run on and answers the browser's host names.
 class TEditor_SubBaseFrm : public QDialog, public TBaseFrm, public TBaseScriptHost
 {
@@ -142,6 +143,9 @@ protected:
     virtual void crmBeforeContextMenu(TBrowserControl *browser, TContextMenuModel &model);
     virtual void crmContextMenuCommand(TBrowserControl *browser, int commandId, const QPoint &point);
 
+    // While Jsdialog runs: the alert came from Garner's own scripts, so its markers count.
+    bool JsDialogTrusted() const { return FJsDialogTrusted; }
+
     QString WindowClassName() const override;
     // The first show puts the window where the user left it (or at a size that shows the
     // page) and divides its splitters; hiding remembers both.
@@ -158,4 +162,6 @@ private:
     bool HandleFormMarkers(const QString &message);
     void HandleCallMessage(const QString &message);
     void WriteGetInfoPage(const QString &message);
+
+    bool FJsDialogTrusted = false;
 };

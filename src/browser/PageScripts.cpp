@@ -280,6 +280,18 @@ QString UserCodeScript(const QString &code)
     return code + u"\r\n; alert(\"{hadGoNext}\");"_s;
 }
 
+QString OwnWorldAlertScript(const QString &token)
+{
+    return u"if (!self.garnerPageAlert) { self.garnerPageAlert = alert;"
+           u" alert = function (m) { self.garnerPageAlert($QToken$ + m); }; }"_s.replace(u"$QToken$"_s, QuoteJs(token));
+}
+
+QString TokenAlertBlock(const QString &token, const QString &code)
+{
+    return u"{ let alert = function (m) { window.alert($QToken$ + m); };\r\n"_s.replace(u"$QToken$"_s, QuoteJs(token))
+        + code + u"\r\n}"_s;
+}
+
 bool IsScriptIdentifier(QStringView name)
 {
     if (name.isEmpty() || (name.front() >= u'0' && name.front() <= u'9'))
