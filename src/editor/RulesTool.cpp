@@ -20,6 +20,8 @@
 #include <QDir>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +54,7 @@ struct TCommandLine
     bool ShowPassword = false;
     bool WithPassword = false;
     bool Put = false;
+    bool Raw = false;
 };
 
 TCommandLine Parse(const QStringList &arguments)
@@ -77,6 +80,8 @@ TCommandLine Parse(const QStringList &arguments)
             line.WithPassword = true;
         else if (arg == u"--put"_s)
             line.Put = true;
+        else if (arg == u"--raw"_s)
+            line.Raw = true;
         else if (arg.startsWith(u"--"_s))
             Fail(u"unknown option %1"_s.arg(arg), 2);
         else if (line.Command.isEmpty())
@@ -231,22 +236,34 @@ bool IsAddress(const QString &source)
     return source.contains(u"://"_s) || source.startsWith(u"local:"_s, Qt::CaseInsensitive);
 }
 
-// The page detect reads: a saved page as a page file is read, or a live page in the browser.
-QString DetectedPage(const QString &source)
+QString BrowserSource(const QString &address)
 {
-    if (!IsAddress(source)) {
-        try {
-            return DecodeFileText(ReadWholeFile(source));
-        } catch (const TFileError &e) {
-            Fail(QString::fromUtf8(e.what()));
-        }
-    }
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        Fail(u"an address is read in the browser, which needs garner-tool's widget application"_s);
-    const TRenderedSource page = LoadRenderedSource(source);
+        Fail(u"a page is read in the browser, which needs garner-tool's widget application"_s);
+    const TRenderedSource page = LoadRenderedSource(address);
     if (!page.Ok)
         Fail(page.Error);
     return page.Source;
+}
+
+// The page detect reads: a live page, or a saved one, as the browser hands it to a run (so
+// that the rule's texts match what a run reads); with --raw a saved page's own markup.
+QString DetectedPage(const TCommandLine &line)
+{
+    const QString &source = line.Positional.at(0);
+    if (IsAddress(source))
+        return BrowserSource(source);
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(source);
+    } catch (const TFileError &e) {
+        Fail(u"无法读取文件：%1"_s.arg(QString::fromUtf8(e.what())));
+    }
+    if (DecodeFileText(bytes).trimmed().isEmpty())
+        Fail(u"文件是空的：%1"_s.arg(source));
+    if (line.Raw)
+        return DecodeFileText(bytes);
+    return BrowserSource(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString());
 }
 
 // The rule detect proposes, as the JSON that "put" reads, so that it gets every default of
@@ -260,7 +277,9 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
         {u"ANAME"_s, title},
         {u"URL"_s, QJsonObject{{u"URL_URL"_s, address}}},
         {u"MEMO"_s, fields},
-        {u"MEMO2"_s, QJsonObject{{u"MEMO_SOURCE"_s, u"1-网页"_s}, {u"MEMO_FIRSTRECBS"_s, list.Marker},
+        {u"MEMO2"_s, QJsonObject{{u"MEMO_SOURCE"_s, list.ElementKey.isEmpty() ? u"1-网页"_s : u"2-网页中的某个元素"_s},
+                                 {u"MEMO_ELEMENTBS"_s, list.ElementKey},
+                                 {u"MEMO_FIRSTRECBS"_s, list.Marker},
                                  {u"MEMO_WAINTTIME"_s, u"2"_s}}},
         {u"PAGE"_s, QJsonObject{{u"PAGE_NEEDGOPAGE"_s, list.NextPage.isEmpty() ? u"0"_s : u"1"_s},
                                 {u"PAGE_GOPAGEBS"_s, list.NextPage},
@@ -269,14 +288,19 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
     return QJsonDocument(rule).toJson();
 }
 
-void Detect(const TCommandLine &line, QTextStream &out)
+void Detect(const TCommandLine &line, QTextStream &out, QTextStream &err)
 {
-    NeedPositional(line, 1, u"detect PAGE_FILE|URL [--put --parent ID]"_s);
+    NeedPositional(line, 1, u"detect PAGE_FILE|URL [--raw] [--put --parent ID]"_s);
     const QString source = line.Positional.at(0);
-    const TPageTree page(DetectedPage(source));
+    const TPageTree page(DetectedPage(line));
+    if (page.Count() == 0)
+        Fail(u"页面中没有网页标记（不是 HTML 网页）"_s);
     const TDetectedList list = DetectList(page);
     if (!list.Found)
         Fail(list.Problem);
+    // The rule is still given: it is the best there is, and the user can mend it.
+    if (const QString shortfall = ShortfallText(list.Members, list.Records); !shortfall.isEmpty())
+        err << shortfall << '\n';
     QString title;
     for (int i = 0; i < page.Count() && title.isEmpty(); ++i)
         if (page.Node(i).Tag == u"title")
@@ -392,13 +416,16 @@ int Check(QTextStream &out)
 
 bool RulesToolNeedsBrowser(const QStringList &arguments)
 {
+    // detect reads every page in the browser, a saved one too, unless told --raw.
     const qsizetype detect = arguments.indexOf(u"detect"_s);
     if (detect < 0)
         return false;
-    for (qsizetype i = detect + 1; i < arguments.size(); ++i)
-        if (IsAddress(arguments.at(i)))
-            return true;
-    return false;
+    bool raw = false, address = false;
+    for (qsizetype i = detect + 1; i < arguments.size(); ++i) {
+        raw = raw || arguments.at(i) == u"--raw"_s;
+        address = address || IsAddress(arguments.at(i));
+    }
+    return address || !raw;
 }
 
 QString RulesToolUsage()
@@ -415,8 +442,10 @@ QString RulesToolUsage()
            "  import FILE [--parent ID]          add a rule file's nodes with new ids\n"
            "  check                              read both files strictly, list every problem\n"
            "  demo                               add the category 示例 with the demo rules; prints its id\n"
-           "  detect PAGE_FILE|URL [--put --parent ID]\n"
-           "                                     a rule for the page's main list, as JSON (or stored)\n"_s;
+           "  detect PAGE_FILE|URL [--raw] [--put --parent ID]\n"
+           "                                     a rule for the page's main list, as JSON (or stored);\n"
+           "                                     a saved page is read in the browser, as a run reads\n"
+           "                                     its address, unless --raw takes the file's markup\n"_s;
 }
 
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in)
@@ -443,7 +472,7 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
         else if (c == u"demo"_s)
             AddDemo(line, out);
         else if (c == u"detect"_s)
-            Detect(line, out);
+            Detect(line, out, err);
         else
             Fail(c.isEmpty() ? RulesToolUsage().trimmed() : u"unknown command %1\n%2"_s.arg(c, RulesToolUsage().trimmed()), 2);
         return 0;

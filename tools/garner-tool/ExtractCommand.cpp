@@ -1,20 +1,24 @@
 // garner-tool extract: a rule's record loop, field steps, value processing and duplicate
-// filtering on a saved page, without a browser; the records go out as CSV.
+// filtering on a saved page (read as it is, or as the browser hands it on); the records go out as CSV.
 
 #include "ToolCommand.h"
 
+#include "CommaList.h"
 #include "DataTable.h"
 #include "PageExtractor.h"
 #include "PelMemoryDataSet.h"
 #include "ResultExport.h"
 #include "ProgramFolder.h"
+#include "RenderedSource.h"
 #include "ResultColumns.h"
+#include "RunChainText.h"
 #include "RuleStore.h"
 #include "SafeFile.h"
 #include "TextCodec.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -22,7 +26,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--out FILE]"_s;
+const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--browser] [--out FILE]\n"
+                       "  The page file is read as it is saved (by its byte-order mark, else UTF-8 when valid,\n"
+                       "  else GB18030). A run reads a page as the browser hands it on: tags in lower case,\n"
+                       "  every element closed, attributes quoted, line breaks as LF. --browser reads the file\n"
+                       "  that way, opened in the browser (offscreen without a display), so that a rule made\n"
+                       "  on a live page finds its texts in the saved copy of that page too."_s;
+
+// The page as the browser hands it to a run.
+QString PageInBrowser(const QString &file)
+{
+    const TRenderedSource page = LoadRenderedSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString());
+    if (!page.Ok)
+        throw std::runtime_error(page.Error.toStdString());
+    return page.Source;
+}
 
 // The visible columns under their grid titles, through the export's CSV writer.
 void WriteCsv(const TDataTable &table, const QString &file)
@@ -50,13 +68,21 @@ QString ExtractUsage()
     return Usage;
 }
 
+bool ExtractNeedsBrowser(const QStringList &args)
+{
+    return args.contains(u"--browser"_s);
+}
+
 int ExtractCommand(const QStringList &args)
 {
     QStringList positional;
     QString outFile;
+    bool inBrowser = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        if ((arg == u"--out"_s || arg == u"--home"_s) && i + 1 < args.size()) {
+        if (arg == u"--browser"_s) {
+            inBrowser = true;
+        } else if ((arg == u"--out"_s || arg == u"--home"_s) && i + 1 < args.size()) {
             const QString value = args.at(++i);
             if (arg == u"--out"_s)
                 outFile = value;
@@ -87,7 +113,19 @@ int ExtractCommand(const QStringList &args)
             ToolErr(u"garner-tool extract: no rule "_s + ruleId + u" in "_s + store.Path());
             return 1;
         }
-        const QString page = DecodeFileText(ReadWholeFile(pageFile));
+        const QString saved = DecodeFileText(ReadWholeFile(pageFile));
+        if (saved.trimmed().isEmpty()) {
+            ToolErr(u"garner-tool extract: 文件是空的："_s + pageFile);
+            return 1;
+        }
+        QString page = inBrowser ? PageInBrowser(pageFile) : saved;
+        if (ReadsElementSource(rule->MemoSource)) {
+            page = ElementSourceOf(TrimText(rule->MemoElementBS), page);
+            if (page.isEmpty()) {
+                ToolErr(u"garner-tool extract: 未能提取到元素源码！"_s + rule->MemoElementBS);
+                return 1;
+            }
+        }
 
         TPelMemoryDataSet fields;
         fields.SetCommaText(rule->Memo);

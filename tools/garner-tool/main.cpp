@@ -20,6 +20,7 @@ QString RunUsage();
 bool RulesNeedBrowser(const QStringList &args);
 int ExtractCommand(const QStringList &args);
 QString ExtractUsage();
+bool ExtractNeedsBrowser(const QStringList &args);
 int ResultsCommand(const QStringList &args);
 QString ResultsUsage();
 
@@ -30,8 +31,8 @@ const TToolCommand Commands[] = {
      ScriptUsage, nullptr, ScriptCommand},
     {"rules", "rules list|show|put|mkdir|delete|export|import|check|demo|detect ...   the rule library and rule store",
      RulesUsage, RulesNeedBrowser, RulesCommand},
-    {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractUsage,
-     nullptr, ExtractCommand},
+    {"extract", "extract RULE_ID PAGE_FILE [--browser] [--out FILE]   a rule's records on a saved page, as CSV",
+     ExtractUsage, ExtractNeedsBrowser, ExtractCommand},
     {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
                 "a rule's saved results, or their export",
      ResultsUsage, nullptr, ResultsCommand},
