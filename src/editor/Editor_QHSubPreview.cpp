@@ -5,10 +5,10 @@
 
 #include "CommaList.h"
 #include "EditorDialogText.h"
+#include "ListDetect.h"
 #include "PelMemoryDataSet.h"
 #include "PlainMemo.h"
 #include "PubStringUnit.h"
-#include "ListDetect.h"
 #include "RecordMarker.h"
 #include "RecordPreview.h"
 #include "RunChainText.h"

@@ -119,6 +119,15 @@ struct TGroup
     double Weight = 0;
 };
 
+// A group examined: the rule for it, the members that hold its fields, and per such member
+// the element of the first field it holds.
+struct TExamined
+{
+    TDetectedList List;
+    QList<int> Holding;
+    QList<int> FirstFields;
+};
+
 class TListScanner
 {
 public:
@@ -139,7 +148,7 @@ private:
     QString NameOf(int member, int node, const TLeaf &leaf, const QHash<TLeafKey, TLeaf> &leaves,
                    const TLeafKey &key) const;
     QString HeaderCellName(int member, int node) const;
-    TDetectedList Examine(const TGroup &group) const;
+    TExamined Examine(const TGroup &group, const QList<int> &firstFields = {}) const;
 
     const TPageTree &FTree;
     TPickProposer FProposer;
@@ -519,16 +528,17 @@ QString TListScanner::NameOf(int member, int node, const TLeaf &leaf, const QHas
     return {};
 }
 
-TDetectedList TListScanner::Examine(const TGroup &group) const
+TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFields) const
 {
-    TDetectedList result;
+    TExamined examined;
+    TDetectedList &result = examined.List;
     const QString &page = FTree.Source();
-    const TMarkerChoice marker = ChooseMarker(FTree, group.Members);
+    const TMarkerChoice marker = ChooseMarker(FTree, group.Members, firstFields);
     result.Marker = marker.Marker;
     result.ElementKey = marker.ElementKey;
     result.Members = int(group.Members.size());
     if (marker.Marker.isEmpty())
-        return result;
+        return examined;
 
     QList<qsizetype> ends;
     for (qsizetype k = 0; k < group.Members.size(); ++k) {
@@ -558,8 +568,10 @@ TDetectedList TListScanner::Examine(const TGroup &group) const
     QList<QStringList> taken; // values of the fields kept, per member
     QSet<QString> names;
     QHash<QString, QString> textNames; // the names given to texts, by their place
+    QList<int> firstField(members, -1); // per member, the element of the first field it holds
+    int tried = 0;
     for (const TLeafKey &key : std::as_const(keys)) {
-        if (result.Fields.size() == MaxFields)
+        if (result.Fields.size() == MaxFields || tried == 3 * MaxFields)
             break;
         const TLeaf &leaf = leaves[key];
         QList<TPickProposer::TValueRegion> places;
@@ -583,6 +595,7 @@ TDetectedList TListScanner::Examine(const TGroup &group) const
         // The same values as a field already kept (a link's text and the text around it).
         if (home < 0 || taken.contains(values))
             continue;
+        ++tried;
         const TCutProposal cut = FProposer.ProposeCutFor(spans, places, own, home);
         if (!cut.Found || cut.RightWithField * 5 < cut.WithField * 4)
             continue;
@@ -607,9 +620,18 @@ TDetectedList TListScanner::Examine(const TGroup &group) const
         if (key.Kind == TPickValue::Text)
             textNames.insert(key.Path, field.Name);
         result.Fields.append(field);
+        for (const TOccurrence &at : leaf.Occurrences)
+            if (firstField.at(at.Member) < 0 || FTree.Node(at.Node).Start < FTree.Node(firstField.at(at.Member)).Start)
+                firstField[at.Member] = at.Node;
     }
     if (result.Fields.isEmpty())
-        return result;
+        return examined;
+    for (int k = 0; k < members; ++k) {
+        if (firstField.at(k) < 0)
+            continue;
+        examined.Holding.append(group.Members.at(k));
+        examined.FirstFields.append(firstField.at(k));
+    }
 
     // What the run collects: its record loop over the text it reads.
     TFieldRules rules;
@@ -626,7 +648,7 @@ TDetectedList TListScanner::Examine(const TGroup &group) const
     while (loop.Next(record))
         ++result.Records;
     result.Found = true;
-    return result;
+    return examined;
 }
 
 TDetectedList TListScanner::Detect()
@@ -635,18 +657,30 @@ TDetectedList TListScanner::Detect()
     TDetectedList best;
     double bestScore = -1;
     bool listSeen = false;
-    for (const TGroup &group : groups) {
-        TDetectedList list = Examine(group);
-        listSeen = true;
+    auto consider = [&](TDetectedList list, double weight) {
         if (!list.Found)
-            continue;
+            return;
         // Entries collected, the fields they give, and how much they look like a list.
         const int collected = std::min(list.Records, list.Members);
-        const double score = group.Weight * double(collected) / double(list.Members)
+        const double score = weight * double(collected) / double(list.Members)
             * double(std::min<qsizetype>(list.Fields.size(), 4) + 2);
         if (score > bestScore) {
             bestScore = score;
             best = std::move(list);
+        }
+    };
+    for (const TGroup &group : groups) {
+        listSeen = true;
+        TExamined examined = Examine(group);
+        const qsizetype holding = examined.Holding.size();
+        const bool others = examined.List.Found && holding >= 3 && holding < group.Members.size();
+        consider(std::move(examined.List), group.Weight);
+        // Members that hold none of the fields (a letter between the rows of an index, an
+        // empty spacer row) are no entries: the list without them may find a marker that
+        // the whole group could not.
+        if (others) {
+            const TExamined entries = Examine(TGroup{examined.Holding, group.Weight}, examined.FirstFields);
+            consider(entries.List, group.Weight * double(holding) / double(group.Members.size()));
         }
     }
     if (!best.Found) {

@@ -500,6 +500,23 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
             if (page.at(pos) == u'<') {
                 next = page.indexOf(u'>', pos);
                 next = next < 0 ? homeRecord.End : next + 1;
+                // A tag whose later attributes differ from record to record still begins
+                // alike: its name and first attributes end the value too.
+                if (pos - b < MaxReach / 4) {
+                    QChar quote;
+                    for (qsizetype q = pos + 1; q < next - 1; ++q) {
+                        const QChar c = page.at(q);
+                        if (!quote.isNull()) {
+                            quote = c == quote ? QChar() : quote;
+                        } else if (c == u'"' || c == u'\'') {
+                            quote = c;
+                        } else if (IsSpace(c)) {
+                            const QString text = Trimmed(QStringView(page).mid(b, q - b)).toString();
+                            if (!text.isEmpty() && !endTexts.contains(text))
+                                endTexts.append(text);
+                        }
+                    }
+                }
             } else if (own.Exact && pos == b) {
                 next = pos + 1; // the closing quote alone
             } else {
@@ -527,10 +544,14 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
         const qsizetype cut = at < 0 ? homeRecord.End : after + at;
         return (own.From - after) + (cut - own.To);
     };
+    // Right everywhere and tight around the value: nothing can do better.
+    auto perfect = [&] { return bestScore == int(sample.size()) && bestSlack == 0; };
     for (const QStringList &tier : std::as_const(startTiers)) {
         if (bestScore == int(sample.size()))
             break;
         for (const QString &start : tier) {
+            if (perfect())
+                break;
             QList<TStartCheck> checks;
             int startsRight = 0;
             for (int k : sample) {

@@ -50,8 +50,8 @@ qsizetype CommonSuffix(const QList<QStringView> &texts)
     return n;
 }
 
-// The places in a common beginning after which a marker may end: after a tag's name and
-// after a whole tag, never inside an attribute's value.
+// The places in a common beginning after which a marker may end: after a tag's name, after
+// a whole attribute and after a whole tag, never inside an attribute's value.
 QList<qsizetype> TokenEnds(QStringView head)
 {
     QList<qsizetype> ends;
@@ -59,8 +59,10 @@ QList<qsizetype> TokenEnds(QStringView head)
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QChar c = head.at(i);
         if (!quote.isNull()) {
-            if (c == quote)
+            if (c == quote) {
                 quote = QChar();
+                ends.append(i + 1); // after a whole attribute
+            }
             continue;
         }
         if (c == u'"' || c == u'\'') {
@@ -87,23 +89,30 @@ const QString &BlockBeforePage()
     return before;
 }
 
+// Where in each member a marker may be found: at its start tag, at its first child's, or at
+// the element of its first field (the record then begins there; nothing before it is cut).
+enum class TAnchor { Member, FirstChild, FirstField };
+
 struct TCandidate
 {
     QString Text;
     qsizetype Offset = 0;   // from where the text begins to the start of a member's anchor
-    bool FirstChild = false; // the anchor is the member's first element child, not the member
+    TAnchor Anchor = TAnchor::Member; // where in each member the marker is found
 };
 
 class TMarkerChooser
 {
 public:
-    TMarkerChooser(const TPageTree &tree, const QList<int> &members) : FTree(tree), FMembers(members) {}
+    TMarkerChooser(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields)
+        : FTree(tree), FMembers(members), FFirstFields(firstFields)
+    {
+    }
 
     TMarkerChoice Choose();
 
 private:
     QList<TCandidate> Candidates() const;
-    QList<qsizetype> Anchors(bool firstChild) const;
+    QList<qsizetype> Anchors(TAnchor anchor) const;
     TMarkerChoice Evaluate(const TCandidate &candidate, qsizetype from, qsizetype to, bool wholePage) const;
     bool Better(const TMarkerChoice &a, const TMarkerChoice &b) const;
     QString ElementKeyFor(qsizetype &at, qsizetype &end) const;
@@ -111,13 +120,21 @@ private:
 
     const TPageTree &FTree;
     const QList<int> &FMembers;
+    const QList<int> &FFirstFields;
 };
 
-QList<qsizetype> TMarkerChooser::Anchors(bool firstChild) const
+QList<qsizetype> TMarkerChooser::Anchors(TAnchor anchor) const
 {
     QList<qsizetype> anchors;
+    if (anchor == TAnchor::FirstField) {
+        if (FFirstFields.size() != FMembers.size() || FFirstFields.contains(-1))
+            return {};
+        for (int node : FFirstFields)
+            anchors.append(FTree.Node(node).Start);
+        return anchors;
+    }
     for (int m : FMembers) {
-        if (!firstChild) {
+        if (anchor == TAnchor::Member) {
             anchors.append(FTree.Node(m).Start);
             continue;
         }
@@ -134,16 +151,17 @@ QList<TCandidate> TMarkerChooser::Candidates() const
     const QString &page = FTree.Source();
     QList<TCandidate> candidates;
     QSet<QString> seen;
-    auto add = [&](QStringView text, qsizetype offset, bool firstChild) {
+    auto add = [&](QStringView text, qsizetype offset, TAnchor anchor) {
         const QString t = text.trimmed().toString();
+        const QString key = t + u'|' + QString::number(offset) + u'|' + QString::number(int(anchor));
         // A marker of "<" and a few letters would also stand for longer tag names.
-        if (t.size() < 3 || seen.contains(t + QString::number(offset) + (firstChild ? u"c"_s : u"m"_s)))
+        if (t.size() < 3 || seen.contains(key))
             return;
-        seen.insert(t + QString::number(offset) + (firstChild ? u"c"_s : u"m"_s));
-        candidates.append({t, offset, firstChild});
+        seen.insert(key);
+        candidates.append({t, offset, anchor});
     };
-    for (const bool firstChild : {false, true}) {
-        const QList<qsizetype> anchors = Anchors(firstChild);
+    for (const TAnchor anchor : {TAnchor::Member, TAnchor::FirstChild, TAnchor::FirstField}) {
+        const QList<qsizetype> anchors = Anchors(anchor);
         if (anchors.isEmpty())
             continue;
         // What begins every member (or its first child): the start tag's common part and
@@ -167,8 +185,8 @@ QList<TCandidate> TMarkerChooser::Candidates() const
             continue;
         for (qsizetype end : std::as_const(ends))
             if (head.left(end).count(u'<') <= 3)
-                add(head.left(end), 0, firstChild);
-        if (firstChild)
+                add(head.left(end), 0, anchor);
+        if (anchor == TAnchor::FirstChild)
             continue;
         // What precedes every member, from a tag on, with the common beginning.
         QList<QStringView> befores;
@@ -182,7 +200,7 @@ QList<TCandidate> TMarkerChooser::Candidates() const
              lt = lt > 0 ? context.lastIndexOf(u'<', lt - 1) : -1) {
             const QStringView from = context.mid(lt);
             const QStringView tagEnd = head.left(ends.first());
-            add(QString(from.toString() + tagEnd.toString()), from.size(), false);
+            add(QString(from.toString() + tagEnd.toString()), from.size(), anchor);
             if (from.count(u'<') >= 3)
                 break;
         }
@@ -197,10 +215,10 @@ TMarkerChoice TMarkerChooser::Evaluate(const TCandidate &candidate, qsizetype fr
     choice.Marker = candidate.Text;
     choice.TextStart = from;
     choice.TextEnd = to;
-    choice.AtMember = !candidate.FirstChild;
+    choice.AtMember = candidate.Anchor == TAnchor::Member;
     QSet<qsizetype> expected;
     qsizetype last = -1;
-    for (qsizetype a : Anchors(candidate.FirstChild)) {
+    for (qsizetype a : Anchors(candidate.Anchor)) {
         expected.insert(a - candidate.Offset);
         last = std::max(last, a - candidate.Offset);
     }
@@ -336,9 +354,9 @@ TMarkerChoice TMarkerChooser::Choose()
 
 } // namespace
 
-TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members)
+TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields)
 {
-    return TMarkerChooser(tree, members).Choose();
+    return TMarkerChooser(tree, members, firstFields).Choose();
 }
 
 QString RunTextOf(const QString &source, const QString &elementKey)

@@ -27,9 +27,11 @@ struct TMarkerChoice
     bool Holds(int members) const { return !Marker.isEmpty() && Good == members && Bad == 0; }
 };
 
-// members are elements of tree in page order. A choice that does not hold for every member
-// is still returned (the best there is), so that callers can say how far it falls short.
-TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members);
+// members are elements of tree in page order. firstFields, when given, holds per member the
+// element of its first field: a marker may also be found there (what comes before it in the
+// member is then no part of the record). A choice that does not hold for every member is
+// still returned (the best there is), so that callers can say how far it falls short.
+TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields = {});
 
 // What the run hands to the worker for a page whose markup is source: the whole page, or the
 // element that key names. Detection and the editor's preview cut this text, as the run does.
