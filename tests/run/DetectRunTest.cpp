@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<TRunnerFrm> Run(const QString &id, const TTestRule &rule)
+std::unique_ptr<TRunnerFrm> RunRule(const QString &id, const TTestRule &rule)
 {
     WriteTestRule(id, u"识别的规则"_s, rule);
     auto form = OpenRunWindow(id);
@@ -75,7 +75,7 @@ TEST_P(DetectAndRun, TheProposedRuleCollectsTheRecordsAPersonReads)
         names.append(field.Name);
     }
     EXPECT_EQ(names, fixture.Names);
-    auto form = Run(u"D-"_s + name, rule);
+    auto form = RunRule(u"D-"_s + name, rule);
     EXPECT_EQ(Records(*form, rule.Fields), fixture.Records) << "marker " << list.Marker.toStdString() << " element "
                                                             << list.ElementKey.toStdString();
 }
@@ -100,7 +100,7 @@ TEST(DetectAndRun, TextsStoredWithCrLfFindThePage)
         rule.FirstRecBS = u"<div class=\"change\">\r\n<span"_s;
         rule.Fields = {{u"1"_s, u"ver"_s, u"class=\"ver\">"_s, u"</span>"_s},
                        {u"2"_s, u"说明"_s, u"</span>\r\n<p>"_s, u"</p>\r\n</div>"_s}};
-        auto form = Run(u"CRLF-"_s + page, rule);
+        auto form = RunRule(u"CRLF-"_s + page, rule);
         EXPECT_EQ(Records(*form, rule.Fields), fixture.Records) << page.toStdString();
     }
 }

@@ -466,7 +466,7 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
             }
             // A label ("价格：") before the values inside an element takes no value of its own.
             const QString own = FTree.OwnText(i);
-            if (node.Start >= covered && !own.isEmpty() && !own.endsWith(u':') && !own.endsWith(u'：')) {
+            if (node.Start >= covered && !own.isEmpty() && !own.contains(u':') && !own.contains(u'：')) {
                 add(path, TPickValue::Text, i, {node.StartTagEnd, node.InnerEnd, false}, false, [&] { return TextBefore(i); });
                 covered = node.InnerEnd;
             }

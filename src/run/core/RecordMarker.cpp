@@ -225,16 +225,19 @@ TMarkerChoice TMarkerChooser::Evaluate(const TCandidate &candidate, qsizetype fr
     const QStringView text = QStringView(page).left(to);
     for (TTextMatch at = FindText(text, candidate.Text, from); at.Found(); at = FindText(text, candidate.Text, at.End())) {
         ++choice.Records;
-        if (expected.contains(at.At))
+        if (expected.contains(at.At)) {
             ++choice.Good;
-        else if (at.At < last)
+            choice.Reach += choice.Bad == 0 ? 1 : 0;
+        } else if (at.At < last)
             ++choice.Bad;
         else
             ++choice.After;
     }
     // The run reads a whole page inside a block of its own, whose markup comes first.
-    if (wholePage && FindText(BlockBeforePage(), candidate.Text).Found())
+    if (wholePage && FindText(BlockBeforePage(), candidate.Text).Found()) {
         ++choice.Bad;
+        choice.Reach = 0;
+    }
     return choice;
 }
 

@@ -19,6 +19,8 @@ struct TMarkerChoice
     qsizetype TextStart = 0;  // where the text the run reads begins in the page
     qsizetype TextEnd = 0;    // and where it ends
     int Good = 0;             // members at whose start the marker is found
+    int Reach = 0;            // of those, the members before the first other place (a record
+                              // there finds no field and ends the page)
     int Bad = 0;              // other places before the last member where it is found
     int After = 0;            // places after the last member
     int Records = 0;          // records the marker splits the text into

@@ -119,6 +119,19 @@ TEST(DetectList, SaysWhatItDidNotFind)
     }
 }
 
+// A label before a value names it, and takes no value of its own ("价格： 元" is no name).
+TEST(DetectList, FieldsAreNamedFromTheLabelBeforeThem)
+{
+    QString page = u"<html><body><ul>"_s;
+    for (int i = 1; i <= 4; ++i)
+        page += u"<li><a href=\"/p/%1\">商品%1</a><p>价格：<b>%2</b> 元</p></li>"_s.arg(i).arg(i * 10 + 2);
+    page += u"</ul></body></html>"_s;
+    const TDetectedList list = DetectList(TPageTree(page));
+    ASSERT_TRUE(list.Found) << list.Problem.toStdString();
+    EXPECT_EQ(Names(list).join(u" | "_s).toStdString(), "字段1 | 字段1链接 | 价格");
+    EXPECT_EQ(Lines(Collect(page, list)), "商品1 | /p/1 | 12\n商品2 | /p/2 | 22\n商品3 | /p/3 | 32\n商品4 | /p/4 | 42");
+}
+
 TEST(DetectList, ShortfallIsSaidOnlyWhenTheRuleCollectsFewerThanTheList)
 {
     EXPECT_EQ(ShortfallText(12, 6), u"页面中有 12 项，规则只截取到 6 项"_s);
