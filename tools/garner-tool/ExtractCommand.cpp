@@ -1,5 +1,5 @@
 // garner-tool extract: a rule's record loop, field steps, value processing and duplicate
-// filtering on a saved page (read as it is, or as the browser hands it on); the records go out as CSV.
+// filtering on a saved page, without a browser; the records go out as CSV.
 
 #include "ToolCommand.h"
 
@@ -9,7 +9,6 @@
 #include "PelMemoryDataSet.h"
 #include "ResultExport.h"
 #include "ProgramFolder.h"
-#include "RenderedSource.h"
 #include "ResultColumns.h"
 #include "RunChainText.h"
 #include "RuleStore.h"
@@ -18,7 +17,6 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <cstdio>
 
@@ -26,21 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--browser] [--out FILE]\n"
+const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--out FILE]\n"
                        "  The page file is read as it is saved (by its byte-order mark, else UTF-8 when valid,\n"
-                       "  else GB18030). A run reads a page as the browser hands it on: tags in lower case,\n"
-                       "  every element closed, attributes quoted, line breaks as LF. --browser reads the file\n"
-                       "  that way, opened in the browser (offscreen without a display), so that a rule made\n"
-                       "  on a live page finds its texts in the saved copy of that page too."_s;
-
-// The page as the browser hands it to a run.
-QString PageInBrowser(const QString &file)
-{
-    const TRenderedSource page = LoadRenderedSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()).toString());
-    if (!page.Ok)
-        throw std::runtime_error(page.Error.toStdString());
-    return page.Source;
-}
+                       "  else GB18030). A run reads a page as the browser hands it on (tags in lower case,\n"
+                       "  every element closed, attributes quoted, line breaks as LF): to try a rule made on a\n"
+                       "  live page, save the page from the browser's developer tools (Elements, Copy outerHTML)\n"
+                       "  rather than the server's file. A rule reading one element of the page (\"2-\") gets\n"
+                       "  that element, as the run does."_s;
 
 // The visible columns under their grid titles, through the export's CSV writer.
 void WriteCsv(const TDataTable &table, const QString &file)
@@ -68,21 +58,13 @@ QString ExtractUsage()
     return Usage;
 }
 
-bool ExtractNeedsBrowser(const QStringList &args)
-{
-    return args.contains(u"--browser"_s);
-}
-
 int ExtractCommand(const QStringList &args)
 {
     QStringList positional;
     QString outFile;
-    bool inBrowser = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &arg = args.at(i);
-        if (arg == u"--browser"_s) {
-            inBrowser = true;
-        } else if ((arg == u"--out"_s || arg == u"--home"_s) && i + 1 < args.size()) {
+        if ((arg == u"--out"_s || arg == u"--home"_s) && i + 1 < args.size()) {
             const QString value = args.at(++i);
             if (arg == u"--out"_s)
                 outFile = value;
@@ -113,12 +95,11 @@ int ExtractCommand(const QStringList &args)
             ToolErr(u"garner-tool extract: no rule "_s + ruleId + u" in "_s + store.Path());
             return 1;
         }
-        const QString saved = DecodeFileText(ReadWholeFile(pageFile));
-        if (saved.trimmed().isEmpty()) {
+        QString page = DecodeFileText(ReadWholeFile(pageFile));
+        if (page.trimmed().isEmpty()) {
             ToolErr(u"garner-tool extract: 文件是空的："_s + pageFile);
             return 1;
         }
-        QString page = inBrowser ? PageInBrowser(pageFile) : saved;
         if (ReadsElementSource(rule->MemoSource)) {
             page = ElementSourceOf(TrimText(rule->MemoElementBS), page);
             if (page.isEmpty()) {

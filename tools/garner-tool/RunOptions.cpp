@@ -122,5 +122,7 @@ QString RunUsage()
            "  --log FILE              append the run log to FILE (default: standard error)\n"
            "Prints one JSON line per rule. Exit status: 0 every run ended normally, 1 another failure,\n"
            "2 a wrong command line or an unknown rule, 3 the watchdog ended a run, 4 --timeout ended a\n"
-           "run, 5 a login that cannot go on, 130 stopped by SIGINT or SIGTERM (results saved).\n"_s;
+           "run, 5 a login that cannot go on, 7 the run could not get a page (ended \"load-failed\",\n"
+           "\"load-timeout\", \"same-page\" or \"page-unresponsive\"; results saved), 130 stopped by SIGINT\n"
+           "or SIGTERM (results saved).\n"_s;
 }

@@ -6,7 +6,6 @@
 #include "ListDetect.h"
 #include "PageTree.h"
 #include "ProgramFolder.h"
-#include "RenderedSource.h"
 #include "RuleCheck.h"
 #include "RuleFile.h"
 #include "RuleJson.h"
@@ -18,7 +17,6 @@
 #include "TextCodec.h"
 
 #include <QDir>
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
@@ -236,23 +234,24 @@ bool IsAddress(const QString &source)
     return source.contains(u"://"_s) || source.startsWith(u"local:"_s, Qt::CaseInsensitive);
 }
 
-QString BrowserSource(const QString &address)
+QString BrowserSource(const QString &address, const TLivePageReader &readLivePage)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!readLivePage)
         Fail(u"a page is read in the browser, which needs garner-tool's widget application"_s);
-    const TRenderedSource page = LoadRenderedSource(address);
-    if (!page.Ok)
-        Fail(page.Error);
-    return page.Source;
+    QString page;
+    QString error;
+    if (!readLivePage(address, page, error))
+        Fail(error);
+    return page;
 }
 
 // The page detect reads: a live page, or a saved one, as the browser hands it to a run (so
 // that the rule's texts match what a run reads); with --raw a saved page's own markup.
-QString DetectedPage(const TCommandLine &line)
+QString DetectedPage(const TCommandLine &line, const TLivePageReader &readLivePage)
 {
     const QString &source = line.Positional.at(0);
     if (IsAddress(source))
-        return BrowserSource(source);
+        return BrowserSource(source, readLivePage);
     QByteArray bytes;
     try {
         bytes = ReadWholeFile(source);
@@ -263,7 +262,7 @@ QString DetectedPage(const TCommandLine &line)
         Fail(u"文件是空的：%1"_s.arg(source));
     if (line.Raw)
         return DecodeFileText(bytes);
-    return BrowserSource(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString());
+    return BrowserSource(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString(), readLivePage);
 }
 
 // The rule detect proposes, as the JSON that "put" reads, so that it gets every default of
@@ -288,11 +287,11 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
     return QJsonDocument(rule).toJson();
 }
 
-void Detect(const TCommandLine &line, QTextStream &out, QTextStream &err)
+void Detect(const TCommandLine &line, QTextStream &out, QTextStream &err, const TLivePageReader &readLivePage)
 {
     NeedPositional(line, 1, u"detect PAGE_FILE|URL [--raw] [--put --parent ID]"_s);
     const QString source = line.Positional.at(0);
-    const TPageTree page(DetectedPage(line));
+    const TPageTree page(DetectedPage(line, readLivePage));
     if (page.Count() == 0)
         Fail(u"页面中没有网页标记（不是 HTML 网页）"_s);
     const TDetectedList list = DetectList(page);
@@ -448,7 +447,8 @@ QString RulesToolUsage()
            "                                     its address, unless --raw takes the file's markup\n"_s;
 }
 
-int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in)
+int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in,
+                 const TLivePageReader &readLivePage)
 {
     try {
         const TCommandLine line = Parse(arguments);
@@ -472,7 +472,7 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
         else if (c == u"demo"_s)
             AddDemo(line, out);
         else if (c == u"detect"_s)
-            Detect(line, out, err);
+            Detect(line, out, err, readLivePage);
         else
             Fail(c.isEmpty() ? RulesToolUsage().trimmed() : u"unknown command %1\n%2"_s.arg(c, RulesToolUsage().trimmed()), 2);
         return 0;
