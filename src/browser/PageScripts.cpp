@@ -95,6 +95,20 @@ QString QuoteJs(QStringView text)
     return QChar(u'\'') + JsStringBody(text, u'\'') + QChar(u'\'');
 }
 
+namespace {
+
+// An element identifier as the page's own markup can hold it: the browser reads every line
+// break of a page as LF, while a stored identifier may carry CR LF.
+QString QuoteKey(const QString &key)
+{
+    QString text = TrimText(key);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return QuoteJs(text);
+}
+
+} // namespace
+
 QString SetInputFunctionName(const QString &suffix)
 {
     return u"SetOneInputValue"_s + suffix;
@@ -107,7 +121,7 @@ QString SetInputScript(const QString &key, const QString &value, const QString &
         {u"S", suffix},
         {u"F", function},
         {u"QKey", QuoteJs(key)},
-        {u"QTrimKey", QuoteJs(TrimText(key))},
+        {u"QTrimKey", QuoteKey(key)},
         {u"QValue", QuoteJs(value)},
         {u"QF", QuoteJs(function)},
         {u"QType", QuoteJs(u"2")},
@@ -137,7 +151,7 @@ QString SearchClickScript(const QString &key)
 {
     const TFields fields = {
         {u"S", u"_SeachPost"_s},
-        {u"QTrimKey", QuoteJs(TrimText(key))},
+        {u"QTrimKey", QuoteKey(key)},
     };
     return JoinScript(FillLines({
     uR"js( var i$S$=-1,origLength$S$, obj$S$, One$S$, data$S$, flag; )js",
@@ -162,7 +176,7 @@ QString SearchClickScript(const QString &key)
 
 QString ClickElementScript(const QString &key, const QString &doneMarker, const QString &failMarker)
 {
-    const TFields fields = {{u"QTrimKey", QuoteJs(TrimText(key))}};
+    const TFields fields = {{u"QTrimKey", QuoteKey(key)}};
     const QStringList lines = FillLines({
     uR"js( var i,origLength, obj, Flag2; var ClickElememnt_Result = 0;)js",
     uR"js( Flag2 = false; origLength = document.all.length; )js",
@@ -226,7 +240,7 @@ QString ClickElementScript(const QString &key, const QString &doneMarker, const 
 
 QString NextPageScript(const QString &key)
 {
-    const TFields fields = {{u"QTrimKey", QuoteJs(TrimText(key))}};
+    const TFields fields = {{u"QTrimKey", QuoteKey(key)}};
     return JoinScript(FillLines({
     uR"js( var i,origLength, obj, Flag2; GoNext_Result = 0; )js",
     uR"js( Flag2 = false; origLength = document.all.length; )js",

@@ -28,6 +28,10 @@ struct TCutRequest
     QString Marker;
     QString Fields;
     int FieldRow = 0;
+    // Where the rule reads its records: its source mode and element identifier, so that the
+    // preview cuts the text a run reads.
+    QString MemoSource;
+    QString ElementKey;
     TPickStart Pick = TPickStart::None;
 };
 
@@ -45,6 +49,10 @@ struct TCutAnswer
     QString Marker;                 // the first-record marker when the dialog set one; else empty
     QList<TProposedField> Fields;   // fields "自动识别" found, to add to the rule
     QString NextPage;               // the next-page identifier "自动识别" found; else empty
+    // Where the proposed marker holds: the source mode and element identifier to give the
+    // rule with it; both empty when the dialog proposed no marker.
+    QString MemoSource;
+    QString ElementKey;
 };
 
 // The editor's helper dialogs, reached through one set of hooks so that the editor does

@@ -213,6 +213,10 @@ void TEditor_QHSubFrm::btnStartClick()
 {
     const QString marker = DelphiTrim(edtMarker->text());
     RetMarker = marker == FRuleMarker ? QString() : marker;
+    if (FSourceProposed && FMarkerProposed) {
+        RetMemoSource = FMemoSource;
+        RetElementKey = FElementKey;
+    }
     // After "自动识别" the rule's fields come from the list; the boxes may stay empty.
     if (FCallType == QHCut && !RetFields.isEmpty() && DelphiTrim(MemoText(edtStart)).isEmpty()
         && DelphiTrim(MemoText(edtEnd)).isEmpty()) {

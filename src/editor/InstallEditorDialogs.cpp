@@ -40,6 +40,7 @@ bool OpenCutExpression(const TCutRequest &request, TCutAnswer &answer)
 {
     auto form = CreateForm<TEditor_QHSubFrm>();
     form->SetRuleContext(request.Marker, request.Fields, request.FieldRow);
+    form->SetRuleSource(request.MemoSource, request.ElementKey);
     form->SetPickStart(request.Pick);
     form->SetParam2(CallTypeOf(request.Mode), request.Text, request.Url, request.Keyword, request.KeyBs,
                     request.KeyButton, request.SearchPosting);
@@ -55,6 +56,8 @@ bool OpenCutExpression(const TCutRequest &request, TCutAnswer &answer)
     answer.Marker = form->RetMarker;
     answer.Fields = form->RetFields;
     answer.NextPage = form->RetNextPage;
+    answer.MemoSource = form->RetMemoSource;
+    answer.ElementKey = form->RetElementKey;
     return true;
 }
 
