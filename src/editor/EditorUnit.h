@@ -45,6 +45,7 @@ public:
 
     // Tool bar and flow chart.
     QToolButton *btnSave;
+    QToolButton *btnTest;    // "测试规则": saves, then tries the rule on its first page
     TFlowChart *FlowChart1;
     QTabWidget *PageControl1;
     // Page 0: addresses.
@@ -88,6 +89,9 @@ public:
     QToolButton *btnPickNext; // "点选下一页"
     QLabel *lblPageType;
     QComboBox *cbbPageType;
+    // Run limits (empty: none); they also bound a rule that does not page on.
+    QLineEdit *edtMaxPages;
+    QLineEdit *edtMaxRecords;
     // Bottom.
     QLineEdit *edtMainInfo1;
     QLineEdit *edtMainInfo2;
@@ -101,6 +105,7 @@ public:
     void btnAddClick();
     void btnDeleteClick();
     void btnSaveClick();
+    void btnTestClick();
     void btnPickClick();
     void btnDetectClick();
     void btnPickNextClick();
@@ -120,6 +125,10 @@ private:
     void cbbPageTypeChange();
     void LoadRule(const TRuleRecord &rule);
     TRuleRecord CollectRule();
+    // A limit that is not a positive whole number is named in a message and not saved.
+    bool LimitsValid();
+    // Writes the rule into the store; false (nothing written) when a limit is refused.
+    bool SaveRule();
 
     // The helper dialogs.
     void ButtonEditClick(TButtonEdit *edit, bool searchPosting);

@@ -99,6 +99,7 @@ void TRunnerFrm::BeginRun(const QString &Address)
     ClearSourceView();
     FGetSourceUrl.clear();
     FPage_Index = 1;
+    ResetRunGuard();
     FStartDoing = true;
     const QString search = FIsKEY_NEEDKEY ? u"需要，搜索关键词为："_s + GetKeyWord() + u"。"_s : u"不需要。"_s;
     const QString login = FIsKEY_LOGIN ? u"需要。"_s : u"不需要。"_s;
@@ -141,6 +142,7 @@ void TRunnerFrm::Timer1_CheckEndTimer()
     Timer1_GetMemo2->stop();
     FStartDoing = false;
     WriteLog(u"超时搜索结束！TimeOut!"_s);
+    SaveEvidence(u"watchdog"_s);
     if (cdsMemo->Active())
         cdsMemo->First();
     btnStopClick();
@@ -153,6 +155,8 @@ void TRunnerFrm::Timer1_CheckEndTimer()
 void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
 {
     RunGuarded([&] {
+        if (!frame || frame->IsMain())
+            FMainFrameLoadSinceGoNext = true;
         if (!FStartDoing)
             return;
         SetCurrentAutomationWindow(this);
@@ -394,7 +398,7 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
         HandToWorker(text);
         return;
     }
-    if (!FStartDoing)
+    if (!FStartDoing || EmptyRoundEndsRun())
         return;
     const int c = Timer1_GetMemo2->Tag;
     if (c >= 0 && c <= RunTimers::LastRetryAttempt) {
@@ -436,6 +440,7 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
     const int c = Timer1_GetMemo2->Tag;
     if (element.isEmpty() && (c < 0 || c > RunTimers::LastRetryAttempt)) {
         WriteLog(u"未能提取到元素源码！"_s + Key);
+        SaveEvidence(u"element"_s);
         btnStopClick();
         return;
     }
@@ -453,6 +458,8 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
 
 void TRunnerFrm::HandToWorker(const QString &Text)
 {
+    if (OnHandOver && OnHandOver(Text))
+        return;
     if (!FChekThread)
         FChekThread = new TChekThread(this);
     FChekThread->HandOver(Text);
@@ -465,6 +472,10 @@ void TRunnerFrm::GoNextPage()
     Arm(Timer1_CheckEnd, RunTimers::CheckEnd);
     Timer1_GetMemo2->Tag = 0;
     ClearSourceView();
+    // The next page may come back under an address read before (a next link to the same
+    // page): its source must be read again, or the run would wait for it forever.
+    FGetSourceUrl.clear();
+    FMainFrameLoadSinceGoNext = false;
     RunGuarded([this] {
         if (TScriptRunner::IsPasUnit(FPAGE_GOPAGEBS)) {
             WriteLog(u"执行代码进行跳转！"_s);

@@ -4,6 +4,7 @@
 #include "DataTable.h"
 #include "HeadlessRunner.h"
 #include "RuleJson.h"
+#include "RuleSelfTestRun.h"
 #include "RunExport.h"
 #include "StopSignals.h"
 #include "TalPubFuncUnit.h"
@@ -28,7 +29,11 @@ int StatusOf(TRunEnd end)
     switch (end) {
     case TRunEnd::NoNextPage:
     case TRunEnd::SinglePage:
-    case TRunEnd::AssociatedDone: return 0;
+    case TRunEnd::AssociatedDone:
+    case TRunEnd::Unchanged:
+    case TRunEnd::MaxPages:
+    case TRunEnd::MaxRecords: return 0;
+    case TRunEnd::Empty: return 6;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
     default: return 1;
@@ -90,13 +95,7 @@ private:
 
 bool TRuleDriver::CanLogIn()
 {
-    if (!FForm->FIsKEY_LOGIN)
-        return true;
-    QString reason;
-    if (TrimText(FForm->FKey_LoginPwd).isEmpty())
-        reason = u"its login password is empty"_s;
-    else if (TrimText(FForm->FKey_LoginPostBS).isEmpty())
-        reason = u"its login button is not set"_s;
+    const QString reason = LoginNeedsPerson(*FForm);
     if (reason.isEmpty())
         return true;
     FLog(u"run: the rule %1 (%2) logs in, but %3: it cannot log in without a person"_s.arg(FRule.Id, FRule.Name, reason));
@@ -203,6 +202,11 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FForm->edtKeyWord->setText(FOptions.Keyword);
     if (FOptions.HasWait)
         FForm->edtWaint->setText(FOptions.Wait);
+    if (!FOptions.MaxPages.isEmpty())
+        FForm->edtMaxPages->setText(FOptions.MaxPages);
+    if (!FOptions.MaxRecords.isEmpty())
+        FForm->edtMaxRecords->setText(FOptions.MaxRecords);
+    FForm->FEmptyRetries = FOptions.EmptyRetries;
     const int rowsBefore = RowCount(*FForm);
 
     FClock.start();
@@ -211,6 +215,7 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
     WaitForEnd(FForm->FIsKEY_LOGIN);
     FOutcome.Pages = FWatcher.Pages();
     FOutcome.Filtered = FWatcher.Filtered();
+    FOutcome.Evidence = FWatcher.Evidence();
 
     // The pass runs when the main run ended by one of its normal ends; the handler is
     // called as the button's click would, since a run that ended after one page leaves
@@ -244,6 +249,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"ended\": "_s + text(RunEndName(outcome.Ended)),
         u"\"seconds\": "_s + QString::number(outcome.Seconds, 'f', 1),
         u"\"export\": "_s + (outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
+        u"\"evidence\": "_s + RuleJson::QuotedList(outcome.Evidence),
     };
     return u'{' + fields.join(u", "_s) + u'}';
 }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How a run ended, as "garner-tool run" reports it.
-enum class TRunEnd { None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error };
+enum class TRunEnd {
+    None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
+    Unchanged, MaxPages, MaxRecords, Empty
+};
 
 // The name in the JSON line ("no-next-page", "single-page", ...).
 QString RunEndName(TRunEnd end);
@@ -23,6 +27,8 @@ public:
     int Filtered() const { return FFiltered; }
     bool LoginClicked() const { return FLoginClicked; }
     bool LoginButtonMissing() const { return FLoginButtonMissing; }
+    // The evidence files the run saved, in the order it saved them.
+    const QStringList &Evidence() const { return FEvidence; }
 
 private:
     TRunEnd FEnd = TRunEnd::None;
@@ -30,4 +36,5 @@ private:
     int FFiltered = 0;
     bool FLoginClicked = false;
     bool FLoginButtonMissing = false;
+    QStringList FEvidence;
 };
