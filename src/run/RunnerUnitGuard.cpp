@@ -4,7 +4,6 @@
 #include "RunnerUnit.h"
 
 #include "AutomationWindow.h"
-#include "DataTable.h"
 #include "EvidenceFolder.h"
 #include "ResultStore.h"
 #include "RunLimit.h"
