@@ -24,7 +24,6 @@ TTestRule PagedRule(const TRunSite &site, const QString &page)
 {
     TTestRule rule;
     rule.Url = site.Url(page);
-    rule.WaitTime = u"2"_s;
     rule.Paging = true;
     rule.NextPageBS = u"id=\"next\""_s;
     return rule;
@@ -102,6 +101,7 @@ TEST(RunGuardWindow, TheRulesLimitsShowInTheBoxesWhereTheRunOverridesThem)
     EXPECT_EQ(byPages->cdsMemo->RecordCount(), 6);
     EXPECT_EQ(site.CountRequests(u"/list3.html"_s), 0);
     byPages->close();
+    byPages.reset();
 
     // Typed into the run window: the record limit ends the run in the middle of page 2, and
     // the window keeps the rule's page limit of 2 out of the way by a larger one.
@@ -114,6 +114,7 @@ TEST(RunGuardWindow, TheRulesLimitsShowInTheBoxesWhereTheRunOverridesThem)
     ASSERT_TRUE(WaitForLog(*byRecords, u"已达到设定的最大记录数，搜索结束！"_s)) << LogText(*byRecords).toStdString();
     EXPECT_EQ(ColumnValues(*byRecords, u"F1"_s), (QStringList{u"P1-R1"_s, u"P1-R2"_s, u"P1-R3"_s, u"P2-R1"_s}));
     byRecords->close();
+    byRecords.reset();
 
     // The results were saved: the window opened again shows them.
     auto again = OpenRunWindow(u"G5"_s);
@@ -126,7 +127,6 @@ TEST(RunGuardWindow, APageWithNoRecordLeavesItsEvidenceAndTheNewestTwentyStay)
     TRunSite site;
     TTestRule rule;
     rule.Url = site.Url(u"empty.html"_s);
-    rule.WaitTime = u"1"_s;
     const QString id = u"G6"_s;
     WriteTestRule(id, u"测试规则"_s, rule);
     // 25 older pieces, one file each.

@@ -70,8 +70,9 @@ QStringList SavePageEvidence(const QString &ruleId, const QString &page)
 void Report(const TTestOptions &options, const TPlannedRule &rule, const QString &address, const TSelfTestRun &run)
 {
     if (options.Json) {
-        const QString page = run.Page.Got ? SelfTestJsonMembers(run.Report) + u", "_s
-                                           : u"\"passed\": false, \"problem\": "_s + RuleJson::Quoted(run.Page.Problem) + u", "_s;
+        const QString page = run.Page.Got
+            ? QString(SelfTestJsonMembers(run.Report) + u", "_s)
+            : QString(u"\"passed\": false, \"problem\": "_s + RuleJson::Quoted(run.Page.Problem) + u", "_s);
         ToolOut(u"{\"rule\": "_s + RuleJson::Quoted(rule.Id) + u", \"name\": "_s + RuleJson::Quoted(rule.Name)
                 + u", \"page\": "_s + RuleJson::Quoted(address) + u", "_s + page
                 + u"\"evidence\": "_s + RuleJson::QuotedList(run.Evidence) + u'}');
