@@ -35,7 +35,7 @@ bool RulesNeedBrowser(const QStringList &args)
     return IsTest(args) ? RulesTestNeedsBrowser(args.mid(1)) : RulesToolNeedsBrowser(args);
 }
 
-int RulesCommand(const QStringList &args)
+int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage)
 {
     if (IsTest(args))
         return RulesTestCommand(args.mid(1));
@@ -44,7 +44,7 @@ int RulesCommand(const QStringList &args)
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 1;
-    const int status = RunRulesTool(args, out, err, in);
+    const int status = RunRulesTool(args, out, err, in, readLivePage);
     out.flush();
     err.flush();
     return status;
