@@ -86,15 +86,6 @@ void Report(const TTestOptions &options, const TPlannedRule &rule, const QString
 
 } // namespace
 
-bool RulesTestNeedsBrowser(const QStringList &args)
-{
-    try {
-        return !IsSavedPage(ParseTestOptions(args).Page);
-    } catch (const ERunUsage &) {
-        return false;
-    }
-}
-
 int RulesTestCommand(const QStringList &args)
 {
     TTestOptions options;

@@ -7,18 +7,12 @@
 #include <QTextStream>
 #include <cstdio>
 
-bool RulesTestNeedsBrowser(const QStringList &args);
-int RulesTestCommand(const QStringList &args);
-
-namespace {
-
-// "rules test" drives the run window, which the rule library's own commands never need.
-bool IsTest(const QStringList &args)
+// "rules test" reads its page as a run does, in the run window of garner-tool-browser, which
+// the rule library's own commands never need.
+bool IsRulesTest(const QStringList &args)
 {
     return !args.isEmpty() && args.first() == QStringLiteral("test");
 }
-
-} // namespace
 
 QString RulesUsage()
 {
@@ -32,13 +26,11 @@ QString RulesUsage()
 
 bool RulesNeedBrowser(const QStringList &args)
 {
-    return IsTest(args) ? RulesTestNeedsBrowser(args.mid(1)) : RulesToolNeedsBrowser(args);
+    return IsRulesTest(args) || RulesToolNeedsBrowser(args);
 }
 
 int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage)
 {
-    if (IsTest(args))
-        return RulesTestCommand(args.mid(1));
     QTextStream out(stdout);
     QTextStream err(stderr);
     QFile in;
