@@ -13,7 +13,7 @@ GARNER_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
     libpcre2-dev libsqlite3-dev libxlsxwriter-dev
 )
-GARNER_RUNTIME_PACKAGES=(qt6-qpa-plugins fonts-noto-cjk)
+GARNER_RUNTIME_PACKAGES=(qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n)
 GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl)
 
 # Installs whichever of the given packages are missing, through sudo when not root.

@@ -2,6 +2,7 @@
 
 #include "BaseUnit.h"
 #include "EditorDialogs.h"
+#include "RuleStore.h"
 
 #include <QDialog>
 #include <memory>
@@ -19,8 +20,6 @@ class TButtonEdit;
 class TContentGrid;
 class TFlowChart;
 class TPelMemoryDataSet;
-class TRuleStore;
-struct TRuleRecord;
 
 // The rule editor: one rule's addresses, keyword search and login, content fields, where
 // the content is taken from, paging, a hint and a note. Opened modally by the rule library
@@ -110,8 +109,14 @@ public:
     void btnDetectClick();
     void btnPickNextClick();
 
+    // Whether the rule in the window differs from the one loaded or saved last.
+    bool Modified();
+    // Asks "是否保存修改？" when there are unsaved edits; Escape and closing come here.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void BuildPage0(QWidget *page);
@@ -127,8 +132,6 @@ private:
     TRuleRecord CollectRule();
     // A limit that is not a positive whole number is named in a message and not saved.
     bool LimitsValid();
-    // Writes the rule into the store; false (nothing written) when a limit is refused.
-    bool SaveRule();
 
     // The helper dialogs.
     void ButtonEditClick(TButtonEdit *edit, bool searchPosting);
@@ -139,7 +142,13 @@ private:
     void OpenCutForRow(int row, TCutMode mode, TPickStart pick);
     void ApplyCutAnswer(const TCutAnswer &answer);
 
+    // Saves after warning about what keeps the rule from running; false when not saved (also
+    // when a limit is refused).
+    bool SaveRule();
+
     std::unique_ptr<TRuleStore> FStore;
+    TRuleRecord FSavedRule;
+    bool FPlaced = false;
     TEditorDialogs FDialogs;
     bool FOtherOpen = false;
 };

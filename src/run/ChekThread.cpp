@@ -281,11 +281,17 @@ bool TChekThread::WriteRecord(const TCutRecord &record, const TFieldRules &rules
     const TRecordStamps stamps{FForm->edtKeyWord->text(), PageStamp(FForm->FPage_Index, FForm->edAddress->text())};
     bool limitReached = false;
     try {
-        if (FWriter->Write(record, stamps))
-            limitReached = FForm->FRunGuard.RecordKept();
-        else
+        // A record that gave the table no row (a rule without content fields) is not counted
+        // as collected.
+        const int rowsBefore = FForm->cdsMemo->RecordCount();
+        const bool kept = FWriter->Write(record, stamps);
+        const bool added = FForm->cdsMemo->RecordCount() > rowsBefore;
+        if (!kept)
             ++filtered;
-        ++count;
+        else if (added)
+            limitReached = FForm->FRunGuard.RecordKept();
+        if (!kept || added)
+            ++count;
         FForm->SaveStep();
     } catch (const std::exception &error) {
         FForm->WriteLog(u"GetMemoEx: "_s + ErrorText(error));

@@ -50,6 +50,8 @@ QString LoginNeedsPerson(const TRunnerFrm &form)
 {
     if (!form.FIsKEY_LOGIN)
         return QString();
+    if (form.FLoginPwdUnreadable)
+        return u"its stored login password cannot be read (masked with other keys)"_s;
     if (TrimText(form.FKey_LoginPwd).isEmpty())
         return u"its login password is empty"_s;
     if (TrimText(form.FKey_LoginPostBS).isEmpty())

@@ -4,7 +4,6 @@
 #include "DataTable.h"
 #include "HeadlessRunner.h"
 #include "RuleJson.h"
-#include "RuleSelfTestRun.h"
 #include "RunExport.h"
 #include "StopSignals.h"
 #include "TalPubFuncUnit.h"
@@ -36,6 +35,10 @@ int StatusOf(TRunEnd end)
     case TRunEnd::Empty: return 6;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
+    case TRunEnd::LoadFailed:
+    case TRunEnd::LoadTimeout:
+    case TRunEnd::SamePage:
+    case TRunEnd::PageUnresponsive: return 7;
     default: return 1;
     }
 }
@@ -95,7 +98,16 @@ private:
 
 bool TRuleDriver::CanLogIn()
 {
-    const QString reason = LoginNeedsPerson(*FForm);
+    if (!FForm->FIsKEY_LOGIN)
+        return true;
+    QString reason;
+    if (FForm->FLoginPwdUnreadable) {
+        FLog(LoginPasswordUnreadableText);
+        reason = u"its stored login password cannot be read (masked with other keys)"_s;
+    } else if (TrimText(FForm->FKey_LoginPwd).isEmpty())
+        reason = u"its login password is empty"_s;
+    else if (TrimText(FForm->FKey_LoginPostBS).isEmpty())
+        reason = u"its login button is not set"_s;
     if (reason.isEmpty())
         return true;
     FLog(u"run: the rule %1 (%2) logs in, but %3: it cannot log in without a person"_s.arg(FRule.Id, FRule.Name, reason));
@@ -144,6 +156,11 @@ void TRuleDriver::WaitForEnd(bool loginRun)
                 FLog(u"run: pressing \"已登录\""_s);
                 FForm->SpeedButton4->click();
             }
+        }
+        // The window would go on retrying a page it cannot get; a run without a person ends.
+        if (IsPageFailure(FWatcher.End())) {
+            Stop(FWatcher.End(), StatusOf(FWatcher.End()));
+            return true;
         }
         if (FForm->FStartDoing) {
             idleSince = -1;

@@ -19,10 +19,20 @@ QString RunEndName(TRunEnd end)
     case TRunEnd::MaxPages: return u"max-pages"_s;
     case TRunEnd::MaxRecords: return u"max-records"_s;
     case TRunEnd::Empty: return u"empty"_s;
+    case TRunEnd::LoadFailed: return u"load-failed"_s;
+    case TRunEnd::LoadTimeout: return u"load-timeout"_s;
+    case TRunEnd::SamePage: return u"same-page"_s;
+    case TRunEnd::PageUnresponsive: return u"page-unresponsive"_s;
     case TRunEnd::None:
     case TRunEnd::Error: break;
     }
     return u"error"_s;
+}
+
+bool IsPageFailure(TRunEnd end)
+{
+    return end == TRunEnd::LoadFailed || end == TRunEnd::LoadTimeout || end == TRunEnd::SamePage
+        || end == TRunEnd::PageUnresponsive;
 }
 
 void TRunLogWatcher::Reset()
@@ -44,6 +54,17 @@ void TRunLogWatcher::Feed(const QString &text)
         // Every end goes through the stop routine, which logs this after the text that
         // says why; alone it means the run was stopped.
         {u"已停止采集！", TRunEnd::Stopped},
+    };
+    // Lines that begin with the reason a page could not be had.
+    static const struct
+    {
+        QStringView Start;
+        TRunEnd End;
+    } PageFailures[] = {
+        {u"页面加载失败：", TRunEnd::LoadFailed},
+        {u"页面 30 秒未加载完成", TRunEnd::LoadTimeout},
+        {u"下一页地址与当前页相同", TRunEnd::SamePage},
+        {u"页面脚本无响应", TRunEnd::PageUnresponsive},
     };
     // The worker's summary of one page pass: records taken (duplicates included) and dropped.
     static const QRegularExpression PagePass(u"^本次共采集到\\[(\\d+)\\]条记录，共过滤\\[(\\d+)\\]条记录"_s);
@@ -70,6 +91,11 @@ void TRunLogWatcher::Feed(const QString &text)
         for (const auto &stop : Stops)
             if (FEnd == TRunEnd::None && line == RunStopText(stop.Stop))
                 FEnd = stop.End;
+        for (const auto &failure : PageFailures)
+            if (FEnd == TRunEnd::None && line.startsWith(failure.Start)) {
+                FEnd = failure.End;
+                break;
+            }
     }
     static const QString EvidenceLine = u"已保存现场："_s;
     if (line.startsWith(EvidenceLine))

@@ -139,8 +139,9 @@ QString RunUsage()
            "                          no record (3; 0 retries without end, as the window does)\n"
            "Prints one JSON line per rule. Exit status: 0 every run ended normally, 1 another failure,\n"
            "2 a wrong command line or an unknown rule, 3 the watchdog ended a run, 4 --timeout ended a\n"
-           "run, 5 a login that cannot go on, 6 a page yielded nothing (--empty-retries), 130 stopped by\n"
-           "SIGINT or SIGTERM (results saved). A limit reached (\"max-pages\", \"max-records\") and paging\n"
-           "that no longer changes the page (\"unchanged\") are normal ends. \"evidence\" lists the screenshot\n"
-           "and page source saved when a run failed.\n"_s;
+           "run, 5 a login that cannot go on, 6 a page yielded nothing (--empty-retries), 7 the run could\n"
+           "not get a page (ended \"load-failed\", \"load-timeout\", \"same-page\" or \"page-unresponsive\";\n"
+           "results saved), 130 stopped by SIGINT or SIGTERM (results saved). A limit reached\n"
+           "(\"max-pages\", \"max-records\") and paging that no longer changes the page (\"unchanged\")\n"
+           "are normal ends. \"evidence\" lists the screenshot and page source saved when a run failed.\n"_s;
 }
