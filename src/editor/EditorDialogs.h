@@ -63,6 +63,8 @@ struct TEditorDialogs
     std::function<bool(QWidget *owner, const TCutRequest &request, TCutAnswer &answer)> CutBounds;
     std::function<bool(QWidget *owner, QString &ruleId, QString &ruleName)> PickRule;
     std::function<bool(QWidget *owner, QString &expression)> FuncCatalogue;
+    // "测试规则": tries the stored rule on its first page and shows the report.
+    std::function<void(QWidget *owner, const QString &ruleId, const QString &ruleName)> TestRule;
 };
 
 // The dialogs every new editor starts with. The program fills them once at start-up;

@@ -6,6 +6,7 @@
 #include "FlowChart.h"
 #include "RuleCheck.h"
 #include "RuleStore.h"
+#include "RunLimit.h"
 #include "TalPubFuncUnit.h"
 #include "WindowPlacement.h"
 
@@ -72,6 +73,9 @@ TEditorFrm::TEditorFrm(QWidget *parent)
     saveFont.setBold(true);
     btnSave->setFont(saveFont);
     toolBar->addWidget(btnSave);
+    btnTest = Named(new QToolButton(toolBar), u"btnTest"_s);
+    btnTest->setText(u"测试规则"_s);
+    toolBar->addWidget(btnTest);
     layout->addWidget(toolBar);
 
     FlowChart1 = Named(new TFlowChart(this), u"FlowChart1"_s);
@@ -98,6 +102,7 @@ TEditorFrm::TEditorFrm(QWidget *parent)
     layout->addLayout(bottom);
 
     connect(btnSave, &QToolButton::clicked, this, &TEditorFrm::btnSaveClick);
+    connect(btnTest, &QToolButton::clicked, this, &TEditorFrm::btnTestClick);
     connect(FlowChart1, &TFlowChart::BoxSelected, this, &TEditorFrm::FlowChart1Selected);
     connect(btnOther, &QToolButton::clicked, this, &TEditorFrm::btnOtherClick);
     connect(chkNeedKey, &QCheckBox::toggled, this, &TEditorFrm::UpdatePanels);
@@ -266,6 +271,14 @@ void TEditorFrm::BuildPage3(QWidget *page)
     lblPageType->hide();
     cbbPageType->hide();
     layout->addWidget(pnlPage);
+    auto *limits = new QFormLayout;
+    edtMaxPages = Named(new QLineEdit(page), u"edtMaxPages"_s);
+    edtMaxRecords = Named(new QLineEdit(page), u"edtMaxRecords"_s);
+    for (QLineEdit *edit : {edtMaxPages, edtMaxRecords})
+        edit->setPlaceholderText(u"不限"_s);
+    limits->addRow(Label(u"最大页数"_s, page, u"lblMaxPages"_s), edtMaxPages);
+    limits->addRow(Label(u"最大记录数"_s, page, u"lblMaxRecords"_s), edtMaxRecords);
+    layout->addLayout(limits);
     layout->addStretch();
 }
 
@@ -401,6 +414,8 @@ void TEditorFrm::LoadRule(const TRuleRecord &rule)
     chkNeedPage->setChecked(rule.PageNeedGoPage);
     edtPageBS->setText(rule.PageGoPageBS);
     cbbPageType->setEditText(rule.PageType);
+    edtMaxPages->setText(rule.PageMaxPages);
+    edtMaxRecords->setText(rule.PageMaxRecords);
     UpdatePanels();
 }
 
@@ -430,6 +445,8 @@ TRuleRecord TEditorFrm::CollectRule()
     rule.PageNeedGoPage = chkNeedPage->isChecked();
     rule.PageGoPageBS = edtPageBS->text();
     rule.PageType = cbbPageType->currentText();
+    rule.PageMaxPages = edtMaxPages->text().trimmed();
+    rule.PageMaxRecords = edtMaxRecords->text().trimmed();
     return rule;
 }
 
@@ -443,6 +460,20 @@ void TEditorFrm::btnDeleteClick()
     sgMemo->DeleteSelectedRow();
 }
 
+bool TEditorFrm::LimitsValid()
+{
+    for (const auto &[edit, what] : {std::pair{edtMaxPages, u"最大页数"_s}, std::pair{edtMaxRecords, u"最大记录数"_s}}) {
+        if (ReadRunLimit(edit->text()).Valid)
+            continue;
+        FlowChart1->Select(3);
+        PageControl1->setCurrentIndex(3);
+        edit->setFocus();
+        TPub::MsgErrBox(RunLimitError(what, edit->text()));
+        return false;
+    }
+    return true;
+}
+
 void TEditorFrm::btnSaveClick()
 {
     SaveRule();
@@ -450,6 +481,8 @@ void TEditorFrm::btnSaveClick()
 
 bool TEditorFrm::SaveRule()
 {
+    if (!LimitsValid())
+        return false;
     sgMemo->CommitPendingEdit();
     const QStringList problems = RuleRunProblems(CollectRule());
     if (!problems.isEmpty()
@@ -466,6 +499,13 @@ bool TEditorFrm::SaveRule()
     FSavedRule = CollectRule();
     TPub::MsgBox(FL->GetConst(u"Saveed"_s, true));
     return true;
+}
+
+void TEditorFrm::btnTestClick()
+{
+    // A run reads the stored rule, so the rule is tested as it is saved.
+    if (FDialogs.TestRule && SaveRule())
+        FDialogs.TestRule(this, FID, FNAME);
 }
 
 TCutRequest TEditorFrm::CutRequest(TCutMode mode, const QString &text, const QString &captionPrefix, bool searchPosting) const

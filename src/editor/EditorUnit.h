@@ -44,6 +44,7 @@ public:
 
     // Tool bar and flow chart.
     QToolButton *btnSave;
+    QToolButton *btnTest;    // "测试规则": saves, then tries the rule on its first page
     TFlowChart *FlowChart1;
     QTabWidget *PageControl1;
     // Page 0: addresses.
@@ -87,6 +88,9 @@ public:
     QToolButton *btnPickNext; // "点选下一页"
     QLabel *lblPageType;
     QComboBox *cbbPageType;
+    // Run limits (empty: none); they also bound a rule that does not page on.
+    QLineEdit *edtMaxPages;
+    QLineEdit *edtMaxRecords;
     // Bottom.
     QLineEdit *edtMainInfo1;
     QLineEdit *edtMainInfo2;
@@ -100,6 +104,7 @@ public:
     void btnAddClick();
     void btnDeleteClick();
     void btnSaveClick();
+    void btnTestClick();
     void btnPickClick();
     void btnDetectClick();
     void btnPickNextClick();
@@ -125,6 +130,8 @@ private:
     void cbbPageTypeChange();
     void LoadRule(const TRuleRecord &rule);
     TRuleRecord CollectRule();
+    // A limit that is not a positive whole number is named in a message and not saved.
+    bool LimitsValid();
 
     // The helper dialogs.
     void ButtonEditClick(TButtonEdit *edit, bool searchPosting);
@@ -135,7 +142,8 @@ private:
     void OpenCutForRow(int row, TCutMode mode, TPickStart pick);
     void ApplyCutAnswer(const TCutAnswer &answer);
 
-    // Saves after warning about what keeps the rule from running; false when not saved.
+    // Saves after warning about what keeps the rule from running; false when not saved (also
+    // when a limit is refused).
     bool SaveRule();
 
     std::unique_ptr<TRuleStore> FStore;

@@ -106,6 +106,7 @@ TRunnerFrm::TRunnerFrm(QWidget *parent)
     BuildToolBar();
     BuildMiddle();
     BuildInfoPanel();
+    BuildRunGuardParts();
 
     StatusBar->setVisible(false);
 
@@ -431,6 +432,7 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
     FPAGE_NEEDGOPAGE = rule.PageNeedGoPage;
     FPAGE_GOPAGEBS = rule.PageGoPageBS;
     FPAGE_TYPE = rule.PageType;
+    ShowLimits(rule.PageMaxPages, rule.PageMaxRecords);
 
     BuildResultTable(true);
     cdsMemo->AddIndex(u"Index_1"_s, u"NO"_s);

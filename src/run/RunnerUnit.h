@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor_SubBaseUnit.h"
+#include "RunGuard.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -166,6 +167,38 @@ public:
     void StartGLRunner(const QString &RuleId, const QString &Value);
     // Gives the associated window back its log and browser panel (the main window closes).
     void GiveBackGLParts();
+
+    // --- Runs that nobody watches (RunnerUnitGuard.cpp) ---
+    // The run's limits, filled from the rule and open to change before "开始" (empty: none).
+    QLabel *lblMaxPages;
+    QLineEdit *edtMaxPages;
+    QLabel *lblMaxRecords;
+    QLineEdit *edtMaxRecords;
+    // After "{hadGoNext}" in page mode: no main-frame load within its interval means the
+    // page's script replaced the list in place.
+    QTimer *Timer1_PageReplaced;
+    // Rounds in a row in which the page yielded nothing that end a run; 0, the window's own,
+    // retries until the user stops it.
+    int FEmptyRetries = 0;
+    TRunGuard FRunGuard;
+    void BuildRunGuardParts();
+    void ShowLimits(const QString &maxPages, const QString &maxRecords);
+    // At the start of a run: the limits as the boxes hold them.
+    void ResetRunGuard();
+    // Ends the run for stop: its log line, then the stop routine (timers off, results kept).
+    void EndRunBy(TRunStop stop);
+    // A round in which the page yielded nothing: the first of a streak saves the evidence;
+    // true when the rounds in a row reach FEmptyRetries and the run has ended.
+    bool EmptyRoundEndsRun();
+    // Saves the browser view (PNG) and the page's source (HTML) under the rule's result
+    // folder, logs both files ("已保存现场：") and keeps the newest pieces; answers the files.
+    QStringList SaveEvidence(const QString &reason);
+    void WatchForPageReplacedInPlace();
+    void Timer1_PageReplacedTimer();
+    bool FMainFrameLoadSinceGoNext = false;
+    // When set, a text about to go to the worker goes here first; true keeps it from the
+    // worker (the rule's self-test reads the first page and extracts it itself).
+    std::function<bool(const QString &)> OnHandOver;
 
     // --- Handlers ---
     void FormCreate() override;

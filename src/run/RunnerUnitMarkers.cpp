@@ -48,6 +48,7 @@ void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessa
             FisStarGetMemo_Ending = true;
         }
         WriteLog(u"成功跳转到第"_s + QString::number(FPage_Index) + u"页！"_s);
+        WatchForPageReplacedInPlace();
         break;
     case TRunMarker::NoneGoNext:
         FStartDoing = false;
@@ -89,6 +90,7 @@ void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessa
             Timer1_GetMemo2->Tag = c + 1;
             btnGoClick();
         } else {
+            SaveEvidence(u"element"_s);
             btnStopClick();
         }
         break;

@@ -105,6 +105,7 @@ void TRunnerFrm::BeginRun(const QString &Address)
     ClearSourceView();
     FGetSourceUrl.clear();
     FPage_Index = 1;
+    ResetRunGuard();
     FStartDoing = true;
     // The visit has started already (the engine reports its start before the run is on).
     ArmLoadGuard();
@@ -150,6 +151,7 @@ void TRunnerFrm::Timer1_CheckEndTimer()
     Timer1_GetMemo2->stop();
     FStartDoing = false;
     WriteLog(u"超时搜索结束！TimeOut!"_s);
+    SaveEvidence(u"watchdog"_s);
     if (cdsMemo->Active())
         cdsMemo->First();
     btnStopClick();
@@ -162,6 +164,8 @@ void TRunnerFrm::Timer1_CheckEndTimer()
 void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
 {
     RunGuarded([&] {
+        if (!frame || frame->IsMain())
+            FMainFrameLoadSinceGoNext = true;
         if (!FStartDoing)
             return;
         SetCurrentAutomationWindow(this);
@@ -419,7 +423,7 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
         HandToWorker(text);
         return;
     }
-    if (!FStartDoing)
+    if (!FStartDoing || EmptyRoundEndsRun())
         return;
     const int c = Timer1_GetMemo2->Tag;
     if (c >= 0 && c <= RunTimers::LastRetryAttempt) {
@@ -461,6 +465,7 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
     const int c = Timer1_GetMemo2->Tag;
     if (element.isEmpty() && (c < 0 || c > RunTimers::LastRetryAttempt)) {
         WriteLog(u"未能提取到元素源码！"_s + Key);
+        SaveEvidence(u"element"_s);
         btnStopClick();
         return;
     }
@@ -478,6 +483,8 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
 
 void TRunnerFrm::HandToWorker(const QString &Text)
 {
+    if (OnHandOver && OnHandOver(Text))
+        return;
     if (!FChekThread)
         FChekThread = new TChekThread(this);
     FChekThread->HandOver(Text);
@@ -490,6 +497,10 @@ void TRunnerFrm::GoNextPage()
     Arm(Timer1_CheckEnd, RunTimers::CheckEnd);
     Timer1_GetMemo2->Tag = 0;
     ClearSourceView();
+    // The next page may come back under an address read before (a next link to the same
+    // page): its source must be read again, or the run would wait for it forever.
+    FGetSourceUrl.clear();
+    FMainFrameLoadSinceGoNext = false;
     if (crm)
         FTurnFromAddress = crm->MainFrame().GetUrl();
     FTurnReported = false;

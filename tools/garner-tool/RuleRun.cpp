@@ -28,7 +28,11 @@ int StatusOf(TRunEnd end)
     switch (end) {
     case TRunEnd::NoNextPage:
     case TRunEnd::SinglePage:
-    case TRunEnd::AssociatedDone: return 0;
+    case TRunEnd::AssociatedDone:
+    case TRunEnd::Unchanged:
+    case TRunEnd::MaxPages:
+    case TRunEnd::MaxRecords: return 0;
+    case TRunEnd::Empty: return 6;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
     case TRunEnd::LoadFailed:
@@ -215,6 +219,11 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FForm->edtKeyWord->setText(FOptions.Keyword);
     if (FOptions.HasWait)
         FForm->edtWaint->setText(FOptions.Wait);
+    if (!FOptions.MaxPages.isEmpty())
+        FForm->edtMaxPages->setText(FOptions.MaxPages);
+    if (!FOptions.MaxRecords.isEmpty())
+        FForm->edtMaxRecords->setText(FOptions.MaxRecords);
+    FForm->FEmptyRetries = FOptions.EmptyRetries;
     const int rowsBefore = RowCount(*FForm);
 
     FClock.start();
@@ -223,6 +232,7 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
     WaitForEnd(FForm->FIsKEY_LOGIN);
     FOutcome.Pages = FWatcher.Pages();
     FOutcome.Filtered = FWatcher.Filtered();
+    FOutcome.Evidence = FWatcher.Evidence();
 
     // The pass runs when the main run ended by one of its normal ends; the handler is
     // called as the button's click would, since a run that ended after one page leaves
@@ -256,6 +266,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"ended\": "_s + text(RunEndName(outcome.Ended)),
         u"\"seconds\": "_s + QString::number(outcome.Seconds, 'f', 1),
         u"\"export\": "_s + (outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
+        u"\"evidence\": "_s + RuleJson::QuotedList(outcome.Evidence),
     };
     return u'{' + fields.join(u", "_s) + u'}';
 }

@@ -20,6 +20,7 @@ struct TRuleOutcome
     TRunEnd Ended = TRunEnd::Error;
     double Seconds = 0;
     QString Export;      // the export file written; empty when none
+    QStringList Evidence; // screenshot and page source saved when the run failed
     int Status = 1;
     bool Interrupted = false; // SIGINT or SIGTERM: no further rule runs
 };

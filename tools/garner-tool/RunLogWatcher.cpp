@@ -1,5 +1,7 @@
 #include "RunLogWatcher.h"
 
+#include "RunGuard.h"
+
 #include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
@@ -13,6 +15,10 @@ QString RunEndName(TRunEnd end)
     case TRunEnd::Timeout: return u"timeout"_s;
     case TRunEnd::Watchdog: return u"watchdog"_s;
     case TRunEnd::Stopped: return u"stopped"_s;
+    case TRunEnd::Unchanged: return u"unchanged"_s;
+    case TRunEnd::MaxPages: return u"max-pages"_s;
+    case TRunEnd::MaxRecords: return u"max-records"_s;
+    case TRunEnd::Empty: return u"empty"_s;
     case TRunEnd::LoadFailed: return u"load-failed"_s;
     case TRunEnd::LoadTimeout: return u"load-timeout"_s;
     case TRunEnd::SamePage: return u"same-page"_s;
@@ -63,6 +69,18 @@ void TRunLogWatcher::Feed(const QString &text)
     // The worker's summary of one page pass: records taken (duplicates included) and dropped.
     static const QRegularExpression PagePass(u"^本次共采集到\\[(\\d+)\\]条记录，共过滤\\[(\\d+)\\]条记录"_s);
 
+    // The ends the run window adds for runs that nobody watches.
+    static const struct
+    {
+        TRunStop Stop;
+        TRunEnd End;
+    } Stops[] = {
+        {TRunStop::Unchanged, TRunEnd::Unchanged},
+        {TRunStop::MaxPages, TRunEnd::MaxPages},
+        {TRunStop::MaxRecords, TRunEnd::MaxRecords},
+        {TRunStop::Empty, TRunEnd::Empty},
+    };
+
     const QString line = text.trimmed();
     if (FEnd == TRunEnd::None) {
         for (const auto &end : Ends)
@@ -70,12 +88,18 @@ void TRunLogWatcher::Feed(const QString &text)
                 FEnd = end.End;
                 break;
             }
+        for (const auto &stop : Stops)
+            if (FEnd == TRunEnd::None && line == RunStopText(stop.Stop))
+                FEnd = stop.End;
         for (const auto &failure : PageFailures)
-            if (line.startsWith(failure.Start)) {
+            if (FEnd == TRunEnd::None && line.startsWith(failure.Start)) {
                 FEnd = failure.End;
                 break;
             }
     }
+    static const QString EvidenceLine = u"已保存现场："_s;
+    if (line.startsWith(EvidenceLine))
+        FEvidence.append(line.mid(EvidenceLine.size()));
     if (line == u"成功点击登录按钮!"_s)
         FLoginClicked = true;
     else if (line == u"未成功点击登录按钮，请检查原因或手工登录!"_s)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How a run ended, as "garner-tool run" reports it.
 enum class TRunEnd {
     None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
+    Unchanged, MaxPages, MaxRecords, Empty,
     // The run could not get a page; the window goes on retrying, the tool ends the run.
     LoadFailed, LoadTimeout, SamePage, PageUnresponsive
 };
@@ -29,6 +31,8 @@ public:
     int Filtered() const { return FFiltered; }
     bool LoginClicked() const { return FLoginClicked; }
     bool LoginButtonMissing() const { return FLoginButtonMissing; }
+    // The evidence files the run saved, in the order it saved them.
+    const QStringList &Evidence() const { return FEvidence; }
 
 private:
     TRunEnd FEnd = TRunEnd::None;
@@ -36,4 +40,5 @@ private:
     int FFiltered = 0;
     bool FLoginClicked = false;
     bool FLoginButtonMissing = false;
+    QStringList FEvidence;
 };

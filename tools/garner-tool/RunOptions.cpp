@@ -1,5 +1,7 @@
 #include "RunOptions.h"
 
+#include "RunLimit.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -71,6 +73,17 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
                 throw ERunUsage(u"--format must be one of %1, not '%2'"_s.arg(ExportFormats().join(u", "_s), options.Format));
         } else if (arg == u"--log"_s) {
             options.LogFile = value();
+        } else if (arg == u"--max-pages"_s || arg == u"--max-records"_s) {
+            const QString limit = value();
+            if (!ReadRunLimit(limit).Valid || limit.trimmed().isEmpty())
+                throw ERunUsage(u"%1 needs a positive whole number, not '%2'"_s.arg(arg, limit));
+            (arg == u"--max-pages"_s ? options.MaxPages : options.MaxRecords) = limit.trimmed();
+        } else if (arg == u"--empty-retries"_s) {
+            const QString rounds = value();
+            bool ok = false;
+            options.EmptyRetries = rounds.toInt(&ok);
+            if (!IsDigits(rounds) || !ok)
+                throw ERunUsage(u"--empty-retries needs a whole number (0: retry without end), not '%1'"_s.arg(rounds));
         } else if (arg == u"--category"_s) {
             options.Category = value();
         } else if (arg.startsWith(u"-"_s) && arg.size() > 1) {
@@ -120,9 +133,15 @@ QString RunUsage()
            "                          rule id goes before the extension: FILE-<id>.csv\n"
            "  --format F              xlsx, csv, txt, jsonl or sqlite (default: the file's extension)\n"
            "  --log FILE              append the run log to FILE (default: standard error)\n"
+           "  --max-pages N           end the run cleanly after N pages (over the rule's own limit)\n"
+           "  --max-records N         end the run cleanly after N records kept (over the rule's own limit)\n"
+           "  --empty-retries N       end the run (\"empty\", status 6) when N page passes in a row yield\n"
+           "                          no record (3; 0 retries without end, as the window does)\n"
            "Prints one JSON line per rule. Exit status: 0 every run ended normally, 1 another failure,\n"
            "2 a wrong command line or an unknown rule, 3 the watchdog ended a run, 4 --timeout ended a\n"
-           "run, 5 a login that cannot go on, 7 the run could not get a page (ended \"load-failed\",\n"
-           "\"load-timeout\", \"same-page\" or \"page-unresponsive\"; results saved), 130 stopped by SIGINT\n"
-           "or SIGTERM (results saved).\n"_s;
+           "run, 5 a login that cannot go on, 6 a page yielded nothing (--empty-retries), 7 the run could\n"
+           "not get a page (ended \"load-failed\", \"load-timeout\", \"same-page\" or \"page-unresponsive\";\n"
+           "results saved), 130 stopped by SIGINT or SIGTERM (results saved). A limit reached\n"
+           "(\"max-pages\", \"max-records\") and paging that no longer changes the page (\"unchanged\")\n"
+           "are normal ends. \"evidence\" lists the screenshot and page source saved when a run failed.\n"_s;
 }

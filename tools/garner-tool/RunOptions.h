@@ -20,6 +20,10 @@ struct TRunOptions
     QString ExportFile;
     QString Format;               // xlsx, csv, txt, jsonl or sqlite; from the extension when not given
     QString LogFile;
+    // Limits over the rule's own (empty: the rule's); empty page passes in a row that end a run.
+    QString MaxPages;
+    QString MaxRecords;
+    int EmptyRetries = 3;
 };
 
 // A command line that cannot be run: exit status 2 with this message.

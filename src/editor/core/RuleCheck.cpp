@@ -3,6 +3,7 @@
 #include "CommaList.h"
 #include "PubPWDUnit.h"
 #include "RuleContent.h"
+#include "RunLimit.h"
 #include "RuleStore.h"
 #include "RuleTree.h"
 #include "SafeFile.h"
@@ -118,8 +119,14 @@ void CheckStore(const QString &path, QStringList &problems)
         }
         if (table.FindField(u"KEY"_s))
             CheckFlags(key, {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s}, place(line), problems);
-        if (table.FindField(u"PAGE"_s))
+        if (table.FindField(u"PAGE"_s)) {
             CheckFlags(table.V(u"PAGE"_s), {u"PAGE_NEEDGOPAGE"_s}, place(line), problems);
+            for (const QString &limit : {u"PAGE_MAXPAGES"_s, u"PAGE_MAXRECORDS"_s}) {
+                const QString value = TSubKeyList::Read(table.V(u"PAGE"_s), limit);
+                if (!ReadRunLimit(value).Valid)
+                    problems.append(place(line) % u": %1 is \"%2\", not a positive whole number"_s.arg(limit, value));
+            }
+        }
     }
 }
 

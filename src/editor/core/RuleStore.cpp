@@ -150,6 +150,8 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.PageNeedGoPage = IsOn(TSubKeyList::Read(page, u"PAGE_NEEDGOPAGE"_s));
     rule.PageGoPageBS = Decoded(page, u"PAGE_GOPAGEBS"_s);
     rule.PageType = TSubKeyList::Read(page, u"PAGE_TYPE"_s);
+    rule.PageMaxPages = TSubKeyList::Read(page, u"PAGE_MAXPAGES"_s);
+    rule.PageMaxRecords = TSubKeyList::Read(page, u"PAGE_MAXRECORDS"_s);
     rule.AName = t.V(u"ANAME"_s);
     rule.Other = t.V(u"OTHER"_s);
     for (int i = 0; i < 5; ++i)
@@ -227,6 +229,8 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     page.Set(u"PAGE_NEEDGOPAGE"_s, Flag(rule.PageNeedGoPage));
     page.Set(u"PAGE_GOPAGEBS"_s, TPub::EncodeReturnKey(rule.PageGoPageBS));
     page.Set(u"PAGE_TYPE"_s, rule.PageType);
+    page.Set(u"PAGE_MAXPAGES"_s, TrimText(rule.PageMaxPages));
+    page.Set(u"PAGE_MAXRECORDS"_s, TrimText(rule.PageMaxRecords));
     t.S(u"PAGE"_s, page.Text());
 
     Save();

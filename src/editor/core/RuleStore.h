@@ -24,6 +24,8 @@ struct TRuleRecord
     QString MemoSource, MemoElementBS, MemoFirstRecBS, MemoWaitTime;
     bool PageNeedGoPage = false;
     QString PageGoPageBS, PageType;
+    // Run limits: positive whole numbers as text; empty means no limit.
+    QString PageMaxPages, PageMaxRecords;
     QString MainInfo1, MainInfo2;
 
     QString AName, Other;
