@@ -22,6 +22,7 @@ struct TRuleOutcome
     QString Export;      // the export file written; empty when none
     int Status = 1;
     bool Interrupted = false; // SIGINT or SIGTERM: no further rule runs
+    int PeakMb = -1;     // the most memory the run and its browser processes held at once; -1 unknown
 };
 
 // The JSON line of one rule.

@@ -18,6 +18,7 @@ QString RulesUsage();
 int RunCommand(const QStringList &args);
 QString RunUsage();
 bool RulesNeedBrowser(const QStringList &args);
+bool RunNeedsBrowser(const QStringList &args);
 int ExtractCommand(const QStringList &args);
 QString ExtractUsage();
 int ResultsCommand(const QStringList &args);
@@ -36,7 +37,7 @@ const TToolCommand Commands[] = {
                 "a rule's saved results, or their export",
      ResultsUsage, nullptr, ResultsCommand},
     {"run", "run RULE_ID... | run --category NAME [options]   collect with the rules, without a window",
-     RunUsage, [](const QStringList &) { return true; }, RunCommand},
+     RunUsage, RunNeedsBrowser, RunCommand},
 };
 
 void Usage()
@@ -74,8 +75,8 @@ void ToolOut(const QString &line)
 
 void ToolErr(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
+    // One write per line: processes side by side share standard error.
+    std::fputs((line + u'\n').toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 
