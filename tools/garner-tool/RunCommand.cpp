@@ -38,6 +38,7 @@ int RunCommand(const QStringList &args)
     }
     for (const QString &note : notes)
         ToolErr(u"garner-tool run: "_s + note);
+    // A run keeps its results and the browser's cache in the program folder.
     if (const QString problem = ProgramFolderProblem(); !problem.isEmpty()) {
         ToolErr(u"garner-tool run: "_s + problem);
         return 1;
