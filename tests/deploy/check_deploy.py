@@ -6,7 +6,6 @@ Arguments: garner-tool, the deploy folder, the project's version."""
 
 import os
 import re
-import string
 import subprocess
 import sys
 import tempfile
@@ -32,7 +31,9 @@ params = {
 with open(os.path.join(deploy, "kubernetes", "garner-cronjob.yaml"), encoding="utf-8") as f:
     raw = f.read()
 check(set(re.findall(r"\$\{(\w+)\}", raw)) == set(params), "parameters: %s" % sorted(set(re.findall(r"\$\{(\w+)\}", raw))))
-documents = [d for d in yaml.safe_load_all(string.Template(raw).substitute(params)) if d]
+# As envsubst fills them in; "$(NAME)" is Kubernetes' own expansion, from the container's env.
+rendered = re.sub(r"\$\{(\w+)\}", lambda m: params[m.group(1)], raw)
+documents = [d for d in yaml.safe_load_all(rendered) if d]
 by_kind = {d["kind"]: d for d in documents}
 check(set(by_kind) == {"PersistentVolumeClaim", "CronJob"}, "kinds: %s" % sorted(by_kind))
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <algorithm>
 #include <chrono>
 #include <unistd.h>
 
