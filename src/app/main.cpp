@@ -2,7 +2,7 @@
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
-#include "ProgramFolder.h"
+#include "ProgramFolderChoice.h"
 #include "RunWindowFactory.h"
 #include "StartUp.h"
 #include "TalPubFuncUnit.h"

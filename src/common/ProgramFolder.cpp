@@ -1,4 +1,5 @@
 #include "ProgramFolder.h"
+#include "ProgramFolderChoice.h"
 
 #include "MainThread.h"
 

@@ -1,5 +1,6 @@
 #include "MessageSeam.h"
 #include "ProgramFolder.h"
+#include "ProgramFolderChoice.h"
 #include "QtPrinters.h"
 #include "ScriptedMessages.h"
 #include "TempHome.h"

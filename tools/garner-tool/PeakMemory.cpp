@@ -12,6 +12,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Reading a process's proportional set size walks all its mappings, which for a browser's
+// process costs milliseconds: twice a second keeps the sampling to a few per cent of a core.
+constexpr int SampleMs = 500;
+
 QByteArray ReadProcFile(const QString &path)
 {
     QFile file(path);
@@ -34,7 +38,8 @@ qint64 ParentOf(const QString &pid)
 // Kibibytes after a "Name:" line of a /proc status-like file; -1 when it is not there.
 qint64 KiBField(const QByteArray &text, const QByteArray &name)
 {
-    const qsizetype at = text.startsWith(name) ? 0 : text.indexOf('\n' + name);
+    const QByteArray lineStart = QByteArray("\n").append(name);
+    const qsizetype at = text.startsWith(name) ? 0 : text.indexOf(lineStart);
     if (at < 0)
         return -1;
     const qsizetype start = at + (at == 0 ? 0 : 1) + name.size();
@@ -99,7 +104,7 @@ void TPeakMemory::Sample()
         const qint64 bytes = ProcessTreeBytes(self);
         lock.lock();
         FPeak = std::max(FPeak, bytes);
-        FWake.wait_for(lock, std::chrono::milliseconds(100), [this] { return FDone; });
+        FWake.wait_for(lock, std::chrono::milliseconds(SampleMs), [this] { return FDone; });
     }
 }
 

@@ -11,7 +11,7 @@
 // -1 where the system cannot tell (no /proc).
 qint64 ProcessTreeBytes(qint64 rootPid);
 
-// Samples ProcessTreeBytes of this process on a thread of its own every 100 ms, from its
+// Samples ProcessTreeBytes of this process on a thread of its own twice a second, from its
 // construction until its destruction, and keeps the highest sum. A rule's run measures itself
 // with it, so that the figure is the same whether the rule ran alone or beside others.
 class TPeakMemory

@@ -2,7 +2,7 @@
 // scheduled collections. See RunUsage() for the command line and the exit statuses.
 
 #include "HeadlessRunner.h"
-#include "ProgramFolder.h"
+#include "ProgramFolderChoice.h"
 #include "RuleRun.h"
 #include "RunLogSink.h"
 #include "RunOptions.h"

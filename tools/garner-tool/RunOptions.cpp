@@ -163,7 +163,7 @@ QString RunUsage()
            "                          (counted from 0: the shards of N jobs are 0/N to N-1/N); with --shard\n"
            "                          every export is named per rule: FILE-<id>.csv\n"
            "Prints one JSON line per rule; \"peak_mb\" is the most memory the run's process and the\n"
-           "browser processes it started held at once (MiB, proportional set size, sampled every 0.1 s).\n"
+           "browser processes it started held at once (MiB, proportional set size, sampled every 0.5 s).\n"
            "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
            "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
            "on, 130 stopped by SIGINT or SIGTERM (results saved). With several runs, the worst of their\n"
