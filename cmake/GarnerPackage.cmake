@@ -27,10 +27,10 @@ set(CPACK_PACKAGE_NAME garner)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Garner developers <garner@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "collects structured data from web pages by rules")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "collects structured data from web pages by rules
- Garner keeps a tree of collection rules and runs them in an embedded browser, from its
- window or without one (garner-tool run, for cron, systemd timers and cluster jobs), and
- exports the results to Excel, CSV, JSON Lines or SQLite.")
+# The long description; CPack puts the summary above it and indents it as a control file wants.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Garner keeps a tree of collection rules and runs them in an embedded browser,
+from its window or without one (garner-tool run, for cron, systemd timers and cluster
+jobs), and exports the results to Excel, CSV, JSON Lines or SQLite.")
 set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${runtime_packages}")

@@ -78,8 +78,10 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenIsNamedInsteadOfFailingLater)
     QDir().mkpath(readOnly);
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
     qputenv("GARNER_HOME", readOnly.toLocal8Bit());
-    if (!QFileInfo(readOnly).isWritable())
-        EXPECT_TRUE(ProgramFolderProblem().contains(u"cannot be written"_s)) << ProgramFolderProblem().toStdString();
+    if (!QFileInfo(readOnly).isWritable()) {
+        const QString problem = ProgramFolderProblem();
+        EXPECT_TRUE(problem.contains(u"cannot be written"_s)) << problem.toStdString();
+    }
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("GARNER_HOME", home.Path().toLocal8Bit());
 }
