@@ -49,7 +49,7 @@ QByteArray ListPage(int rule, int page)
 
 QJsonObject Cut(const QString &name, const QString &front, const QString &back)
 {
-    return {{u"NAME"_s, name}, {u"VALUE"_s, u"{#start#}"_s + front + u"{#@#}{#end#}"_s + back + u"{#@#}"_s}};
+    return {{u"NAME"_s, name}, {u"VALUE"_s, QString(u"{#start#}"_s + front + u"{#@#}{#end#}"_s + back + u"{#@#}"_s)}};
 }
 
 QJsonObject ListRule(int rule, const QString &address)
