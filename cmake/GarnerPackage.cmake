@@ -1,9 +1,9 @@
-# The Debian package (./package.sh, or cpack -G DEB in a build folder): the two programs in
+# The Debian package (./package.sh, or cpack -G DEB in a build folder): the programs in
 # lib/garner with the demo pages beside them, where both look for the pages; the commands on
 # the path in bin; the desktop entry and its icon. An installed program folder cannot be
 # written, so the installed programs keep their files in the user's data folder (ProgramFolder.h).
 set(garner_program_dir lib/garner)
-install(TARGETS garner garner-tool RUNTIME DESTINATION ${garner_program_dir})
+install(TARGETS garner garner-tool garner-tool-browser RUNTIME DESTINATION ${garner_program_dir})
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/demo/" DESTINATION ${garner_program_dir}/demo)
 foreach(program garner garner-tool)
     set(link "${PROJECT_BINARY_DIR}/package-links/${program}")

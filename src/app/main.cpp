@@ -1,3 +1,4 @@
+#include "ChineseTranslations.h"
 #include "DemoRules.h"
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Garner"));
     QApplication::setApplicationVersion(QStringLiteral("1.2.8"));
+    InstallChineseTranslations();
 
     TWidgetMessageSeam messages;
     InstallMessageSeam(&messages);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalAddress.h"
+
 #include <QString>
 #include <functional>
 
@@ -11,16 +13,14 @@ class QWebEngineUrlSchemeHandler;
 // line when it starts, so the first two calls belong in main() before the QApplication
 // exists; the profile needs the application and is made on first use.
 
-// The scheme of the address bar's local addresses (local://c/some/folder/).
-inline constexpr char LocalSchemeName[] = "local";
-
 // Registers "local" with the engine: a standard scheme with a host part, and a local
 // scheme, so that web pages cannot load local addresses; it is not display-isolated.
 // Must run before the QApplication is created; a second call does nothing.
 void RegisterLocalScheme();
 
 // Chromium refuses to start its sandbox as root, so running as root (CI, these machines)
-// turns the sandbox off; any other user keeps it. Must run before the QApplication.
+// turns the sandbox off; any other user keeps it. The engine starts in Chinese (--lang)
+// unless the flags name a language. Must run before the QApplication.
 void PrepareChromiumFlags();
 
 // Builds the one handler of "local" requests; the browser library provides it, start-up

@@ -280,6 +280,18 @@ QString UserCodeScript(const QString &code)
     return code + u"\r\n; alert(\"{hadGoNext}\");"_s;
 }
 
+QString OwnWorldAlertScript(const QString &token)
+{
+    return u"if (!self.garnerPageAlert) { self.garnerPageAlert = alert;"
+           u" alert = function (m) { self.garnerPageAlert($QToken$ + m); }; }"_s.replace(u"$QToken$"_s, QuoteJs(token));
+}
+
+QString TokenAlertBlock(const QString &token, const QString &code)
+{
+    return u"{ let alert = function (m) { window.alert($QToken$ + m); };\r\n"_s.replace(u"$QToken$"_s, QuoteJs(token))
+        + code + u"\r\n}"_s;
+}
+
 bool IsScriptIdentifier(QStringView name)
 {
     if (name.isEmpty() || (name.front() >= u'0' && name.front() <= u'9'))
@@ -336,12 +348,17 @@ QString PickModeScript()
     "border:2px solid #e4393c;background:rgba(228,57,60,0.12);box-sizing:border-box;";
   var events = ["click", "mousedown", "mouseup", "dblclick", "auxclick", "pointerdown", "pointerup"];
   function swallow(e) { e.preventDefault(); e.stopPropagation(); e.stopImmediatePropagation(); }
-  function over(e) {
-    var r = e.target.getBoundingClientRect();
+  // The box is fixed to the window, so it is placed again whenever the page or a part of
+  // it scrolls under the element it marks.
+  var current = null;
+  function place() {
+    if (!current) return;
+    var r = current.getBoundingClientRect();
     box.style.left = r.left + "px"; box.style.top = r.top + "px";
     box.style.width = r.width + "px"; box.style.height = r.height + "px";
     box.style.display = "block";
   }
+  function over(e) { current = e.target; place(); }
   // Where the element's start tag lies in the page's markup: marked for a moment with an
   // attribute of its own, found in the document's markup, and unmarked.
   function offsetOf(el) {
@@ -355,6 +372,8 @@ QString PickModeScript()
   function stop() {
     document.removeEventListener("mouseover", over, true);
     document.removeEventListener("keydown", key, true);
+    window.removeEventListener("scroll", place, true);
+    window.removeEventListener("resize", place);
     events.forEach(function (name) { document.removeEventListener(name, pick, true); });
     if (box.parentNode) box.parentNode.removeChild(box);
     window.$Handle$ = null;
@@ -374,6 +393,8 @@ QString PickModeScript()
   }
   document.addEventListener("mouseover", over, true);
   document.addEventListener("keydown", key, true);
+  window.addEventListener("scroll", place, true);
+  window.addEventListener("resize", place);
   events.forEach(function (name) { document.addEventListener(name, pick, true); });
   document.documentElement.appendChild(box);
   window.$Handle$ = { stop: stop };

@@ -18,6 +18,8 @@ struct TCutRequest
     TCutMode Mode = TCutMode::Expression;
     QString Text;           // the cell's or the edit's text, which the dialog may replace
     QString CaptionPrefix;  // the content field's name and "--", or nothing
+    QString Caption;        // the dialog's caption in place of its mode's, or nothing
+    QString IdentifierName; // what the edited identifier is called ("网页元素标识"), or nothing
     bool SearchPosting = false;
     QString Url;            // the test address, or the start address when that is blank
     QString Keyword, KeyBs, KeyButton; // empty unless the rule searches a keyword

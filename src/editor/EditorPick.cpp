@@ -103,6 +103,8 @@ void TEditorFrm::btnPickNextClick()
         return;
     TCutRequest request = CutRequest(TCutMode::Expression, edtPageBS->text(), QString(), true);
     request.Pick = TPickStart::NextPage;
+    request.Caption = btnPickNext->text();
+    request.IdentifierName = u"下一页标识"_s;
     TCutAnswer answer;
     if (!FDialogs.CutBounds(this, request, answer))
         return;

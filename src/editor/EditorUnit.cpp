@@ -4,8 +4,10 @@
 #include "CommaList.h"
 #include "ContentGrid.h"
 #include "FlowChart.h"
+#include "RuleCheck.h"
 #include "RuleStore.h"
 #include "TalPubFuncUnit.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -275,6 +278,7 @@ void TEditorFrm::FormCreate()
     SetOtherOpen(false);
     UpdatePanels();
     sgMemo->Reset();
+    FSavedRule = CollectRule();
 }
 
 void TEditorFrm::AddOthLanguage(TeLanguage *fl)
@@ -287,10 +291,45 @@ void TEditorFrm::AddOthLanguage(TeLanguage *fl)
 
 void TEditorFrm::showEvent(QShowEvent *event)
 {
+    if (!FPlaced) {
+        FPlaced = true;
+        RestoreWindowPlacement(this, FormName(), size());
+    }
     FOtherOpenHeight = height() * 2 / 5;
     if (FOtherOpen)
         SetOtherOpen(true);
     QDialog::showEvent(event);
+}
+
+void TEditorFrm::hideEvent(QHideEvent *event)
+{
+    if (FPlaced && !event->spontaneous())
+        SaveWindowPlacement(this, FormName());
+    QDialog::hideEvent(event);
+}
+
+bool TEditorFrm::Modified()
+{
+    sgMemo->CommitPendingEdit();
+    return CollectRule() != FSavedRule;
+}
+
+void TEditorFrm::reject()
+{
+    // Escape and closing the window come here: edits are never dropped without a word.
+    if (Modified()) {
+        switch (TPub::MsgYesNoCancelBox(u"是否保存修改？"_s)) {
+        case TPub::IdYes:
+            if (!SaveRule())
+                return;
+            break;
+        case TPub::IdNo:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void TEditorFrm::FlowChart1Selected(int number)
@@ -306,6 +345,7 @@ void TEditorFrm::btnOtherClick()
 void TEditorFrm::SetOtherOpen(bool open)
 {
     FOtherOpen = open;
+    btnOther->setText(open ? u"其他项目<<"_s : u"其他项目>>"_s);
     pnlOtherItems->setVisible(open);
     grpOther->setFixedHeight(open ? FOtherOpenHeight : OtherClosedHeight);
 }
@@ -332,6 +372,7 @@ void TEditorFrm::SetParam(const QString &ID, const QString &ACap)
     FStore->Load();
     if (const std::optional<TRuleRecord> rule = FStore->Read(FID))
         LoadRule(*rule);
+    FSavedRule = CollectRule();
 }
 
 void TEditorFrm::LoadRule(const TRuleRecord &rule)
@@ -404,10 +445,27 @@ void TEditorFrm::btnDeleteClick()
 
 void TEditorFrm::btnSaveClick()
 {
+    SaveRule();
+}
+
+bool TEditorFrm::SaveRule()
+{
     sgMemo->CommitPendingEdit();
+    const QStringList problems = RuleRunProblems(CollectRule());
+    if (!problems.isEmpty()
+        && !TPub::MsgYesNoBox(u"这条规则运行时采集不到数据："_s % problems.join(u"，"_s) % u"。仍要保存吗？"_s))
+        return false;
     sgMemo->CleanBeforeSave();
-    FStore->Write(FID, FNAME, CollectRule());
+    try {
+        FStore->Write(FID, FNAME, CollectRule());
+    } catch (const std::exception &error) {
+        // The window stays open with every edit, so nothing is lost.
+        TPub::MsgErrBox(QString::fromUtf8(error.what()));
+        return false;
+    }
+    FSavedRule = CollectRule();
     TPub::MsgBox(FL->GetConst(u"Saveed"_s, true));
+    return true;
 }
 
 TCutRequest TEditorFrm::CutRequest(TCutMode mode, const QString &text, const QString &captionPrefix, bool searchPosting) const
@@ -430,8 +488,12 @@ void TEditorFrm::ButtonEditClick(TButtonEdit *edit, bool searchPosting)
 {
     if (!FDialogs.CutBounds)
         return;
+    TCutRequest request = CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting);
+    // Every identifier edit has its label beside it, named after it.
+    if (const auto *label = findChild<QLabel *>(u"lbl"_s + edit->objectName().mid(3)))
+        request.IdentifierName = label->text();
     TCutAnswer answer;
-    if (FDialogs.CutBounds(this, CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting), answer))
+    if (FDialogs.CutBounds(this, request, answer))
         edit->setText(answer.Result);
 }
 

@@ -2,6 +2,7 @@
 
 #include "BaseUnit.h"
 #include "EditorDialogs.h"
+#include "RuleStore.h"
 
 #include <QDialog>
 #include <memory>
@@ -19,8 +20,6 @@ class TButtonEdit;
 class TContentGrid;
 class TFlowChart;
 class TPelMemoryDataSet;
-class TRuleStore;
-struct TRuleRecord;
 
 // The rule editor: one rule's addresses, keyword search and login, content fields, where
 // the content is taken from, paging, a hint and a note. Opened modally by the rule library
@@ -105,8 +104,14 @@ public:
     void btnDetectClick();
     void btnPickNextClick();
 
+    // Whether the rule in the window differs from the one loaded or saved last.
+    bool Modified();
+    // Asks "是否保存修改？" when there are unsaved edits; Escape and closing come here.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void BuildPage0(QWidget *page);
@@ -130,7 +135,12 @@ private:
     void OpenCutForRow(int row, TCutMode mode, TPickStart pick);
     void ApplyCutAnswer(const TCutAnswer &answer);
 
+    // Saves after warning about what keeps the rule from running; false when not saved.
+    bool SaveRule();
+
     std::unique_ptr<TRuleStore> FStore;
+    TRuleRecord FSavedRule;
+    bool FPlaced = false;
     TEditorDialogs FDialogs;
     bool FOtherOpen = false;
 };

@@ -109,9 +109,32 @@ void TEditor_QHSubFrm::btnDetectClick()
         }
         edtMarker->setText(list.Marker);
         FMarkerProposed = true;
-        for (const TDetectedField &field : list.Fields)
+        QList<TDetectedField> fields = list.Fields;
+        QString nextPage = list.NextPage;
+        // Opened for one field, the dialog fills that field; the other fields and the
+        // next-page link join the rule only when the user says so.
+        if (FFieldRow > 0 && !fields.isEmpty()) {
+            const TDetectedField first = fields.takeFirst();
+            edtStart->setPlainText(first.Start);
+            edtEnd->setPlainText(first.End);
+            QStringList names;
+            for (const TDetectedField &field : std::as_const(fields))
+                names.append(field.Name);
+            QStringList more;
+            if (!fields.isEmpty())
+                more.append(u"%1个字段（%2）"_s.arg(fields.size()).arg(names.join(u"、"_s)));
+            if (!nextPage.isEmpty())
+                more.append(u"下一页标识"_s);
+            if (!more.isEmpty()
+                && !TPub::MsgYesNoBox(u"自动识别的字段“%1”已填入当前字段。另外还识别出%2，要一起加入规则吗？"_s
+                                          .arg(first.Name, more.join(u"和"_s)))) {
+                fields.clear();
+                nextPage.clear();
+            }
+        }
+        for (const TDetectedField &field : std::as_const(fields))
             RetFields.append({field.Name, JoinCutExpression(field.Start, field.End)});
-        RetNextPage = list.NextPage;
+        RetNextPage = nextPage;
         SchedulePreview();
         ShowStatus(u"自动识别：%1 条记录，%2 个字段%3"_s.arg(list.Records).arg(list.Fields.size())
                        .arg(list.NextPage.isEmpty() ? QString() : u"，找到下一页"_s));
@@ -238,5 +261,5 @@ void TEditor_QHSubFrm::ProposeNextPage(int node)
         return;
     }
     edtOneElement->setPlainText(next.Identifier);
-    ShowStatus(u"下一页标识："_s + next.Identifier);
+    ShowStatus(FIdentifierName % u"：" % next.Identifier);
 }

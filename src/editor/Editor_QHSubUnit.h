@@ -49,6 +49,8 @@ public:
     // What to do on its own each time the page has loaded: pick mode for a field or for
     // the next-page link, or detecting the list.
     void SetPickStart(TPickStart Start);
+    // What the status line calls the identifier a pick proposes.
+    void SetIdentifierName(const QString &Name) { FIdentifierName = Name; }
     // What OK gives back besides RetResult.
     QString RetMarker;
     QList<TProposedField> RetFields;
@@ -88,6 +90,11 @@ public:
                   bool &Cancel, bool &CancelDefaultEvent) override;
     void LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32 httpStatusCode) override;
 
+protected:
+    void ArrangeSplitters() override;
+    // Escape cancels the dialog, as closing it does; in pick mode it belongs to the page.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void BuildPickControls(QWidget *cutPage);
     // Reads the page's current source, then runs then on it.
@@ -105,6 +112,7 @@ private:
     void RefreshPreview();
     void ShowPreview(const TRecordPreview &preview);
 
+    QString FIdentifierName = QStringLiteral("元素标识");
     TPickStart FPickStart = TPickStart::None;
     TPickStart FPicking = TPickStart::None;  // what the page's pick mode is for
     QString FRuleMarker;

@@ -43,6 +43,10 @@ bool OpenCutExpression(const TCutRequest &request, TCutAnswer &answer)
     form->SetPickStart(request.Pick);
     form->SetParam2(CallTypeOf(request.Mode), request.Text, request.Url, request.Keyword, request.KeyBs,
                     request.KeyButton, request.SearchPosting);
+    if (!request.Caption.isEmpty())
+        form->setWindowTitle(request.Caption);
+    if (!request.IdentifierName.isEmpty())
+        form->SetIdentifierName(request.IdentifierName);
     if (!request.CaptionPrefix.isEmpty())
         form->setWindowTitle(request.CaptionPrefix + form->windowTitle());
     if (form->exec() != QDialog::Accepted)

@@ -173,9 +173,14 @@ void TChekThread::ExtractPage(const QString &text)
                 const TRecordStamps stamps{FForm->edtKeyWord->text(),
                                            PageStamp(FForm->FPage_Index, FForm->edAddress->text())};
                 try {
-                    if (!FWriter->Write(record, stamps))
+                    // A record that gave the table no row (a rule without content fields)
+                    // is not counted as collected.
+                    const int rowsBefore = FForm->cdsMemo->RecordCount();
+                    const bool kept = FWriter->Write(record, stamps);
+                    if (!kept)
                         ++filtered;
-                    ++count;
+                    if (!kept || FForm->cdsMemo->RecordCount() > rowsBefore)
+                        ++count;
                     FForm->SaveStep();
                 } catch (const std::exception &error) {
                     FForm->WriteLog(u"GetMemoEx: "_s + ErrorText(error));

@@ -129,6 +129,7 @@ TRunnerFrm::TRunnerFrm(QWidget *parent)
     FStatusTimer->setInterval(RunTimers::Status);
 
     FTestPostAddress = TestPostAddress;
+    BuildLoadGuard();
     ConnectHandlers();
 }
 
@@ -407,6 +408,7 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
     FKey_LoginUserName = rule.LoginUserName;
     FKey_LoginPwdBS = rule.LoginPwdBS;
     FKey_LoginPwd = rule.LoginPwd;
+    FLoginPwdUnreadable = rule.LoginPwdUnreadable;
     FKey_LoginPostBS = rule.LoginPostBS;
 
     FIsKEY_NEEDKEY = rule.KeyNeedKey;

@@ -104,6 +104,8 @@ public:
     QString FKey_LoginUserNameBS, FKey_LoginUserName;
     QString FKey_LoginPwdBS, FKey_LoginPwd;
     QString FKey_LoginPostBS;
+    // The stored password cannot be read (TRuleRecord::LoginPwdUnreadable): it is never typed.
+    bool FLoginPwdUnreadable = false;
     QStringList FGetSourceUrl;       // kept sorted
     bool FHadFilterRep = false;
     QPointer<TRunnerFrm> FGL_RunnerFrm;
@@ -231,10 +233,26 @@ private:
     // Element source fetch: the answer carries the key it was asked for.
     void FindElementSource(const QString &Key, const QString &Source);
 
+    // Pages that do not come (RunnerUnitLoad.cpp): a main-frame load that fails, does not end
+    // within RunTimers::PageLoad, or a page turn that stays on the same page; each is logged
+    // with its reason, and the run goes on as after an empty page.
+    void BuildLoadGuard();
+    void ArmLoadGuard();
+    void StopLoadGuard();
+    void LoadGuardTimer();
+    void PageAnsweredAfterGuard();
+    // Logs why the main frame's page failed; true when it failed.
+    bool LogLoadFailure(TBrowserControl *browser);
+    // A page turn that ended on the page it left (page mode reads each address once).
+    void CheckTurnLeftPage(const QString &address);
+    // The page wait of ms must not be cut short by the watchdog.
+    void KeepWatchdogPast(int ms);
+
     // Alert markers (RunnerUnitMarkers.cpp)
     void HandleRunMarker(const QString &messageText, bool &suppressMessage);
     void ReplyToCall(TRunMarker marker, const QString &name, const QString &expected, const QString &messageText);
     void ShowLoginPanel();
+    void crmBeforePopup(TBrowserControl *browser, const QUrl &targetUrl) override;
 
     // Grid (RunnerUnitGrid.cpp)
     void ApplyGridColumns();
@@ -255,7 +273,17 @@ private:
     // Counts the emptyings of the source view; a source answer asked for under an older count
     // is dropped.
     int FSourceGeneration = 0;
+    // RunnerUnitLoad.cpp: the load guard, the wait for the page's answer to it (counted, so a
+    // late answer to an older question is dropped), and the page turn in progress.
+    QTimer *FLoadGuard = nullptr;
+    QTimer *FAnswerWait = nullptr;
+    int FAnswerGeneration = 0;
+    QString FTurnFromAddress;
+    bool FTurnReported = false;
 };
+
+// Said in the run window and by garner-tool when a login rule's stored password cannot be read.
+inline const QString LoginPasswordUnreadableText = QStringLiteral("登录密码无法读取，请在规则中重新输入");
 
 // Every run interval (timers, waits) passes through here: interval × the run-interval scale.
 // The scale is 1 in the product; only tests set it (GARNER_RUN_INTERVAL_SCALE or SetRunIntervalScale).

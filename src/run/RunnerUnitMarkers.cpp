@@ -26,13 +26,21 @@ void TRunnerFrm::Jsdialog(TBrowserControl *, const QUrl &, TJsDialogType, const 
 
 void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessage)
 {
+    // The page's own alerts may hold the same words; only Garner's scripts steer the run.
+    if (!JsDialogTrusted())
+        return;
     const TRunMarker marker = FindRunMarker(messageText);
     if (marker == TRunMarker::None)
         return;
     suppressMessage = true;
     switch (marker) {
     case TRunMarker::HadGoNext:
-        Timer1_CheckEnd->stop();
+        // The watchdog goes on counting: the next page may never be read (a turn that stays
+        // on its page), and nothing else would end the run then.
+        Timer1_CheckEnd->Restart(RunInterval(RunTimers::CheckEnd));
+        FTurnReported = true;
+        if (FMemo_Source.contains(u"2-"_s))
+            StopLoadGuard();
         Timer1_GetMemo2->stop();
         Timer1_GetMemo2->setInterval(RunInterval(RunTimers::AfterPageLoad));
         if (FMemo_Source.contains(u"2-"_s)) {

@@ -8,6 +8,7 @@
 #include "RunChainText.h"
 #include "RunTimers.h"
 #include "ScriptRunner.h"
+#include "TalPubFuncUnit.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -60,6 +61,11 @@ void TRunnerFrm::btnStartClick()
     FNeedGL = false;
     Timer1_GetMemo2->Tag = 0;
     if (FIsKEY_LOGIN) {
+        if (FLoginPwdUnreadable) {
+            // The user may still type it into the page and confirm with "已登录".
+            WriteLog(LoginPasswordUnreadableText);
+            TPub::MsgBox(LoginPasswordUnreadableText);
+        }
         // The log and the counters are reset when the user confirms the login ("已登录").
         FStartDoing = true;
         btnGoClick();
@@ -100,6 +106,8 @@ void TRunnerFrm::BeginRun(const QString &Address)
     FGetSourceUrl.clear();
     FPage_Index = 1;
     FStartDoing = true;
+    // The visit has started already (the engine reports its start before the run is on).
+    ArmLoadGuard();
     const QString search = FIsKEY_NEEDKEY ? u"需要，搜索关键词为："_s + GetKeyWord() + u"。"_s : u"不需要。"_s;
     const QString login = FIsKEY_LOGIN ? u"需要。"_s : u"不需要。"_s;
     WriteLog(u"开始采集，网址为："_s + Address + u"。"_s + u"是否需要搜索："_s + search + u"是否需要登录："_s + login);
@@ -119,6 +127,7 @@ void TRunnerFrm::StopRun()
                              Timer1_PageWaintTime, Timer1_MainFrameWork})
         timer->stop();
     Timer1_GetMemo2->Tag = 0;
+    StopLoadGuard();
     FisStarGetMemo_Ending = false;
     FStartDoing = false;
     btnStart->setEnabled(true);
@@ -156,6 +165,8 @@ void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
         if (!FStartDoing)
             return;
         SetCurrentAutomationWindow(this);
+        if (IsMain(browser, frame))
+            ArmLoadGuard();
         QString text;
         if (browser)
             text = u"browser: "_s + browser->MainFrame().GetUrl() + u"。"_s;
@@ -170,6 +181,19 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
     RunGuarded([&] {
         if (!FStartDoing)
             return;
+        if (IsMain(browser, frame)) {
+            FLoadGuard->stop();
+            // A page that did not load gives no source: the error page's body is no record.
+            if (LogLoadFailure(browser)) {
+                FTurnFromAddress.clear();
+                if (!FisStarGetMemo_Ending) {
+                    Enable(Timer1_MainFrameWork);
+                    TryStartGetMemo();
+                }
+                return;
+            }
+            CheckTurnLeftPage(browser->MainFrame().GetUrl());
+        }
         QString text;
         if (browser) {
             const TBrowserFrame main = browser->MainFrame();
@@ -254,7 +278,7 @@ void TRunnerFrm::InputLogin()
         WriteLog(u"输入登录用户名："_s + FKey_LoginUserName + u"。"_s);
         SetOneInputValue(FKey_LoginUserNameBS, FKey_LoginUserName, u"_101"_s);
     }
-    if (!TrimText(FKey_LoginPwdBS).isEmpty() && crm) {
+    if (!TrimText(FKey_LoginPwdBS).isEmpty() && crm && !FLoginPwdUnreadable) {
         WriteLog(u"输入登录密码：******。"_s);
         SetOneInputValue(FKey_LoginPwdBS, FKey_LoginPwd, u"_102"_s);
     }
@@ -364,6 +388,7 @@ void TRunnerFrm::BeginGetMemo(const QString &Text)
             return;
         }
         Timer1_PageWaintTime->Restart(RunInterval(WaitMilliseconds(wait)));
+        KeepWatchdogPast(Timer1_PageWaintTime->interval());
         WriteLog(u"第【"_s + QString::number(FPage_Index) + u"】页提取内容前需要等待["_s + wait + u"]秒！"_s);
         return;
     }
@@ -465,6 +490,10 @@ void TRunnerFrm::GoNextPage()
     Arm(Timer1_CheckEnd, RunTimers::CheckEnd);
     Timer1_GetMemo2->Tag = 0;
     ClearSourceView();
+    if (crm)
+        FTurnFromAddress = crm->MainFrame().GetUrl();
+    FTurnReported = false;
+    ArmLoadGuard();
     RunGuarded([this] {
         if (TScriptRunner::IsPasUnit(FPAGE_GOPAGEBS)) {
             WriteLog(u"执行代码进行跳转！"_s);
@@ -472,7 +501,7 @@ void TRunnerFrm::GoNextPage()
         } else {
             WriteLog(u"执行Js进行跳转！"_s);
             if (crm)
-                crm->ExecuteJavaScript(NextPageScript(FPAGE_GOPAGEBS));
+                crm->RunOwnScript(NextPageScript(FPAGE_GOPAGEBS));
         }
     });
 }

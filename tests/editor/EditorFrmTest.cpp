@@ -189,8 +189,10 @@ TEST(EditorFrm, SaveStoresEverySettingAndReopensIt)
         Type(editor->edtPageBS->Edit(), u"下一页"_s);
         Type(editor->edtMainInfo1, u"提示"_s);
         Type(editor->edtMainInfo2, u"备注"_s);
+        messages.Answer(TMsgAnswer::Yes); // save a rule without content fields all the same
         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-        EXPECT_EQ(messages.Texts(), QStringList{u"恭喜，数据已保存！"_s});
+        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有采集内容字段。仍要保存吗？"_s,
+                                                 u"恭喜，数据已保存！"_s}));
         EXPECT_TRUE(editor->isVisible()) << "the window stays open after a save";
     }
     TRuleStore store;
@@ -305,8 +307,10 @@ TEST(EditorFrm, SaveCleansRowsAndKeepsOtherRulesByteForByte)
     grid->setCurrentIndex(grid->CellIndex(u"NAME"_s, 2));
     QTest::keyClick(grid, Qt::Key_F2);
     KeyText(QApplication::focusWidget(), u"未确认"_s);
+    messages.Answer(TMsgAnswer::Yes); // save a rule without a start address all the same
     QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-    ASSERT_EQ(messages.Texts(), QStringList{u"恭喜，数据已保存！"_s});
+    ASSERT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有起始网址。仍要保存吗？"_s,
+                                             u"恭喜，数据已保存！"_s}));
 
     TRuleStore after;
     after.Load();

@@ -33,7 +33,7 @@ done
 
 root="$work/root"
 dpkg -x "$deb" "$root"
-for path in usr/lib/garner/garner usr/lib/garner/garner-tool usr/lib/garner/demo/index.html \
+for path in usr/lib/garner/garner usr/lib/garner/garner-tool usr/lib/garner/garner-tool-browser usr/lib/garner/demo/index.html \
     usr/share/applications/garner.desktop usr/share/icons/hicolor/scalable/apps/garner.svg; do
     [ -e "$root/$path" ] || fail "the package lacks /$path"
 done

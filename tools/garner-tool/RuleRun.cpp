@@ -32,6 +32,10 @@ int StatusOf(TRunEnd end)
     case TRunEnd::AssociatedDone: return 0;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
+    case TRunEnd::LoadFailed:
+    case TRunEnd::LoadTimeout:
+    case TRunEnd::SamePage:
+    case TRunEnd::PageUnresponsive: return 7;
     default: return 1;
     }
 }
@@ -94,7 +98,10 @@ bool TRuleDriver::CanLogIn()
     if (!FForm->FIsKEY_LOGIN)
         return true;
     QString reason;
-    if (TrimText(FForm->FKey_LoginPwd).isEmpty())
+    if (FForm->FLoginPwdUnreadable) {
+        FLog(LoginPasswordUnreadableText);
+        reason = u"its stored login password cannot be read (masked with other keys)"_s;
+    } else if (TrimText(FForm->FKey_LoginPwd).isEmpty())
         reason = u"its login password is empty"_s;
     else if (TrimText(FForm->FKey_LoginPostBS).isEmpty())
         reason = u"its login button is not set"_s;
@@ -146,6 +153,11 @@ void TRuleDriver::WaitForEnd(bool loginRun)
                 FLog(u"run: pressing \"已登录\""_s);
                 FForm->SpeedButton4->click();
             }
+        }
+        // The window would go on retrying a page it cannot get; a run without a person ends.
+        if (IsPageFailure(FWatcher.End())) {
+            Stop(FWatcher.End(), StatusOf(FWatcher.End()));
+            return true;
         }
         if (FForm->FStartDoing) {
             idleSince = -1;

@@ -14,16 +14,6 @@
 
 using namespace Qt::StringLiterals;
 
-bool RunNeedsBrowser(const QStringList &args)
-{
-    // With --jobs the rules run in processes of their own; this one only starts and waits.
-    try {
-        return ParseRunOptions(args).Jobs == 1;
-    } catch (const ERunUsage &) {
-        return false;
-    }
-}
-
 int RunCommand(const QStringList &args)
 {
     TRunOptions options;

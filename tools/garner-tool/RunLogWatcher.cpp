@@ -13,10 +13,20 @@ QString RunEndName(TRunEnd end)
     case TRunEnd::Timeout: return u"timeout"_s;
     case TRunEnd::Watchdog: return u"watchdog"_s;
     case TRunEnd::Stopped: return u"stopped"_s;
+    case TRunEnd::LoadFailed: return u"load-failed"_s;
+    case TRunEnd::LoadTimeout: return u"load-timeout"_s;
+    case TRunEnd::SamePage: return u"same-page"_s;
+    case TRunEnd::PageUnresponsive: return u"page-unresponsive"_s;
     case TRunEnd::None:
     case TRunEnd::Error: break;
     }
     return u"error"_s;
+}
+
+bool IsPageFailure(TRunEnd end)
+{
+    return end == TRunEnd::LoadFailed || end == TRunEnd::LoadTimeout || end == TRunEnd::SamePage
+        || end == TRunEnd::PageUnresponsive;
 }
 
 void TRunLogWatcher::Reset()
@@ -39,6 +49,17 @@ void TRunLogWatcher::Feed(const QString &text)
         // says why; alone it means the run was stopped.
         {u"已停止采集！", TRunEnd::Stopped},
     };
+    // Lines that begin with the reason a page could not be had.
+    static const struct
+    {
+        QStringView Start;
+        TRunEnd End;
+    } PageFailures[] = {
+        {u"页面加载失败：", TRunEnd::LoadFailed},
+        {u"页面 30 秒未加载完成", TRunEnd::LoadTimeout},
+        {u"下一页地址与当前页相同", TRunEnd::SamePage},
+        {u"页面脚本无响应", TRunEnd::PageUnresponsive},
+    };
     // The worker's summary of one page pass: records taken (duplicates included) and dropped.
     static const QRegularExpression PagePass(u"^本次共采集到\\[(\\d+)\\]条记录，共过滤\\[(\\d+)\\]条记录"_s);
 
@@ -47,6 +68,11 @@ void TRunLogWatcher::Feed(const QString &text)
         for (const auto &end : Ends)
             if (line == end.Text) {
                 FEnd = end.End;
+                break;
+            }
+        for (const auto &failure : PageFailures)
+            if (line.startsWith(failure.Start)) {
+                FEnd = failure.End;
                 break;
             }
     }

@@ -3,7 +3,13 @@
 #include <QString>
 
 // How a run ended, as "garner-tool run" reports it.
-enum class TRunEnd { None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error };
+enum class TRunEnd {
+    None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
+    // The run could not get a page; the window goes on retrying, the tool ends the run.
+    LoadFailed, LoadTimeout, SamePage, PageUnresponsive
+};
+// One of the ends at which the run could not get a page.
+bool IsPageFailure(TRunEnd end);
 
 // The name in the JSON line ("no-next-page", "single-page", ...).
 QString RunEndName(TRunEnd end);

@@ -166,6 +166,7 @@ QString RunUsage()
            "browser processes it started held at once (MiB, proportional set size, sampled every 0.5 s).\n"
            "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
            "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
-           "on, 130 stopped by SIGINT or SIGTERM (results saved). With several runs, the worst of their\n"
-           "statuses, in this order from the worst: 130, 1, 2, 5, 7, 6, 4, 3, 0.\n"_s;
+           "on, 7 the run could not get a page (ended \"load-failed\", \"load-timeout\", \"same-page\" or\n"
+           "\"page-unresponsive\"; results saved), 130 stopped by SIGINT or SIGTERM (results saved). With\n"
+           "several runs, the worst of their statuses, from the worst: 130, 1, 2, 5, 7, 6, 4, 3, 0.\n"_s;
 }

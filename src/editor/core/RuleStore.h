@@ -17,6 +17,9 @@ struct TRuleRecord
     bool KeyNeedKey = false;
     QString KeyKey, KeyBs, KeyButton;
     QString LoginUserNameBS, LoginUserName, LoginPwdBS, LoginPwd, LoginPostBS;
+    // The stored login password was masked with other keys (another installation's): LoginPwd
+    // is not the password.
+    bool LoginPwdUnreadable = false;
     QString Memo;
     QString MemoSource, MemoElementBS, MemoFirstRecBS, MemoWaitTime;
     bool PageNeedGoPage = false;

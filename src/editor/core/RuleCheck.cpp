@@ -142,3 +142,26 @@ QStringList CheckRuleFiles(const QString &treePath, const QString &storePath)
     }
     return problems;
 }
+
+QStringList RuleRunProblems(const TRuleRecord &rule)
+{
+    QStringList problems;
+    if (TrimText(rule.UrlUrl).isEmpty())
+        problems.append(u"没有起始网址"_s);
+    const QStringList columns = RuleContent::ColumnNames();
+    const qsizetype number = columns.indexOf(u"NO"_s);
+    const qsizetype name = columns.indexOf(u"NAME"_s);
+    const qsizetype value = columns.indexOf(u"VALUE"_s);
+    // A row the user added has its number; the editor's empty starting row has nothing.
+    bool hasField = false;
+    try {
+        for (const QStringList &row : RuleContent::Rows(rule.Memo))
+            hasField = hasField || !row.value(number).isEmpty() || !row.value(name).isEmpty()
+                || !row.value(value).isEmpty();
+    } catch (const TStoreError &) {
+        // A list that cannot be read is the rules check's to report; it holds no usable field.
+    }
+    if (!hasField)
+        problems.append(u"没有采集内容字段"_s);
+    return problems;
+}

@@ -135,8 +135,10 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.LoginUserName = Decoded(key, u"Key_LoginUserName"_s);
     rule.LoginPwdBS = Decoded(key, u"Key_LoginPwdBS"_s);
     const QString pwd = TSubKeyList::Read(key, u"Key_LoginPwd"_s);
-    if (!TrimText(pwd).isEmpty())
+    if (!TrimText(pwd).isEmpty()) {
         rule.LoginPwd = PubPWD::GetPWD(pwd, LoginPasswordKey());
+        rule.LoginPwdUnreadable = !PubPWD::IsReadablePWD(pwd, LoginPasswordKey());
+    }
     rule.LoginPostBS = Decoded(key, u"Key_LoginPostBS"_s);
     rule.Memo = t.V(u"MEMO"_s);
     const QString memo2 = t.V(u"MEMO2"_s);
