@@ -3,6 +3,7 @@
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
+#include "ProgramFolderChoice.h"
 #include "RunWindowFactory.h"
 #include "StartUp.h"
 #include "TalPubFuncUnit.h"
@@ -25,6 +26,12 @@ int main(int argc, char **argv)
     InstallEditorDialogs();
     InstallRunWindow();
 
+    // Nothing Garner does can be kept without its folder; say which folder before anything fails on it.
+    if (const QString problem = ProgramFolderProblem(); !problem.isEmpty()) {
+        TPub::MsgErrBox(problem);
+        InstallMessageSeam(nullptr);
+        return 1;
+    }
     try {
         AddDemoRulesOnFirstStart(DemoFolder());
     } catch (const std::exception &e) {

@@ -3,6 +3,7 @@
 #include "CommaList.h"
 #include "DataTable.h"
 #include "HeadlessRunner.h"
+#include "PeakMemory.h"
 #include "RuleJson.h"
 #include "RunExport.h"
 #include "StopSignals.h"
@@ -267,6 +268,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"seconds\": "_s + QString::number(outcome.Seconds, 'f', 1),
         u"\"export\": "_s + (outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
         u"\"evidence\": "_s + RuleJson::QuotedList(outcome.Evidence),
+        u"\"peak_mb\": "_s + (outcome.PeakMb < 0 ? u"null"_s : QString::number(outcome.PeakMb)),
     };
     return u'{' + fields.join(u", "_s) + u'}';
 }
@@ -274,6 +276,9 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
 TRuleOutcome RunRule(const TPlannedRule &rule, const TRunOptions &options, const QString &exportFile,
                      TToolMessageSeam &messages, const std::function<void(const QString &)> &log)
 {
+    TPeakMemory memory;
     TRuleDriver driver(rule, options, messages, log);
-    return driver.Run(exportFile);
+    TRuleOutcome outcome = driver.Run(exportFile);
+    outcome.PeakMb = memory.PeakMiB();
+    return outcome;
 }

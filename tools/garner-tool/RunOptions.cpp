@@ -25,6 +25,36 @@ bool IsDigits(const QString &text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+int Jobs(const QString &text)
+{
+    const int jobs = IsDigits(text) && text.size() <= 3 ? text.toInt() : 0;
+    if (jobs < 1 || jobs > MaxJobs)
+        throw ERunUsage(u"--jobs needs a whole number from 1 to %1, not '%2'"_s.arg(MaxJobs).arg(text));
+    return jobs;
+}
+
+// I/N, both whole numbers, 0 <= I < N: the shard a scheduler's job index names.
+void ReadShard(const QString &text, TRunOptions &options)
+{
+    const QStringList parts = text.split(u'/');
+    bool indexOk = false;
+    bool countOk = false;
+    if (parts.size() == 2 && IsDigits(parts.at(0)) && IsDigits(parts.at(1))) {
+        options.ShardIndex = parts.at(0).toInt(&indexOk);
+        options.ShardCount = parts.at(1).toInt(&countOk);
+    }
+    if (!indexOk || !countOk || options.ShardCount < 1 || options.ShardIndex >= options.ShardCount)
+        throw ERunUsage(u"--shard needs I/N, whole numbers with 0 <= I < N (the first shard is 0/N), not '%1'"_s.arg(text));
+}
+
+// The options and the rule ids that choose which rules run and where their exports go; the
+// rest is handed on to a process that runs one of the rules.
+bool ChoosesRules(const QString &arg)
+{
+    static const QStringList choosing = {u"--category"_s, u"--jobs"_s, u"--shard"_s, u"--export"_s};
+    return choosing.contains(arg) || !arg.startsWith(u"-"_s) || arg.size() == 1;
+}
+
 } // namespace
 
 const QStringList &ExportFormats()
@@ -44,6 +74,7 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
     TRunOptions options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
+        const qsizetype first = i;
         auto value = [&]() -> QString {
             if (i + 1 >= arguments.size())
                 throw ERunUsage(u"%1 needs a value"_s.arg(arg));
@@ -86,11 +117,17 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
                 throw ERunUsage(u"--empty-retries needs a whole number (0: retry without end), not '%1'"_s.arg(rounds));
         } else if (arg == u"--category"_s) {
             options.Category = value();
+        } else if (arg == u"--jobs"_s) {
+            options.Jobs = Jobs(value());
+        } else if (arg == u"--shard"_s) {
+            ReadShard(value(), options);
         } else if (arg.startsWith(u"-"_s) && arg.size() > 1) {
             throw ERunUsage(u"unknown option %1"_s.arg(arg));
         } else {
             options.RuleIds.append(arg.trimmed());
         }
+        if (!ChoosesRules(arg))
+            options.PassOn.append(arguments.mid(first, i - first + 1));
     }
     if (options.RuleIds.isEmpty() && options.Category.isEmpty())
         throw ERunUsage(u"name at least one RULE_ID or --category NAME"_s);
@@ -137,11 +174,19 @@ QString RunUsage()
            "  --max-records N         end the run cleanly after N records kept (over the rule's own limit)\n"
            "  --empty-retries N       end the run (\"empty\", status 6) when N page passes in a row yield\n"
            "                          no record (3; 0 retries without end, as the window does)\n"
-           "Prints one JSON line per rule. Exit status: 0 every run ended normally, 1 another failure,\n"
-           "2 a wrong command line or an unknown rule, 3 the watchdog ended a run, 4 --timeout ended a\n"
-           "run, 5 a login that cannot go on, 6 a page yielded nothing (--empty-retries), 7 the run could\n"
-           "not get a page (ended \"load-failed\", \"load-timeout\", \"same-page\" or \"page-unresponsive\";\n"
-           "results saved), 130 stopped by SIGINT or SIGTERM (results saved). A limit reached\n"
-           "(\"max-pages\", \"max-records\") and paging that no longer changes the page (\"unchanged\")\n"
-           "are normal ends. \"evidence\" lists the screenshot and page source saved when a run failed.\n"_s;
+           "  --jobs N                run up to N rules side by side (1 to 64), each in a process of its\n"
+           "                          own with its own browser; the JSON lines come as the runs end\n"
+           "  --shard I/N             run only the rules at positions I, I+N, I+2N, ... of the selection\n"
+           "                          (counted from 0: the shards of N jobs are 0/N to N-1/N); with --shard\n"
+           "                          every export is named per rule: FILE-<id>.csv\n"
+           "Prints one JSON line per rule; \"peak_mb\" is the most memory the run's process and the\n"
+           "browser processes it started held at once (MiB, proportional set size, sampled every 0.5 s);\n"
+           "\"evidence\" lists the screenshot and page source saved when a run failed.\n"
+           "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
+           "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
+           "on, 6 a page yielded nothing (--empty-retries), 7 the run could not get a page (ended\n"
+           "\"load-failed\", \"load-timeout\", \"same-page\" or \"page-unresponsive\"; results saved),\n"
+           "130 stopped by SIGINT or SIGTERM (results saved). A limit reached (\"max-pages\",\n"
+           "\"max-records\") and paging that no longer changes the page (\"unchanged\") are normal ends.\n"
+           "With several runs, the worst of their statuses, from the worst: 130, 1, 2, 5, 7, 6, 4, 3, 0.\n"_s;
 }
