@@ -25,6 +25,7 @@ constexpr int LoginClick = 3000;        // password typed, then the login click
 constexpr int LoginClickPause = 500;
 constexpr int VisitPause = 1000;        // about:blank before a visit; the stop button
 constexpr int PageLoad = 30000;         // a main-frame load or a page turn, until it counts as failed
+constexpr int PageLoadAtLeast = 5000;   // the same, whatever the run interval scale
 
 // The empty page waits and the element retries grow with the attempt count c.
 constexpr int EmptyPageRetry(int c) { return (c * 3 + 3) * 1000; }

@@ -55,7 +55,9 @@ void TRunnerFrm::ArmLoadGuard()
 {
     FAnswerWait->stop();
     ++FAnswerGeneration;
-    FLoadGuard->start(RunInterval(RunTimers::PageLoad));
+    // A failed load is a verdict on the page, not a pace: a quickened run still gives a page
+    // the seconds a slow first start of the browser takes before it counts as failed.
+    FLoadGuard->start(qMax(RunInterval(RunTimers::PageLoad), RunTimers::PageLoadAtLeast));
 }
 
 void TRunnerFrm::StopLoadGuard()
