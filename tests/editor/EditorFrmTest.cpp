@@ -508,8 +508,10 @@ TEST(EditorFrm, RunLimitsAreStoredAfterThePagingSubKeysAndABadOneIsNotSaved)
 
         messages.Clear();
         Type(editor->edtMaxPages, u" 12 "_s);
+        messages.Answer(TMsgAnswer::Yes); // save a rule without a start address or fields all the same
         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-        EXPECT_EQ(messages.Texts(), QStringList{u"恭喜，数据已保存！"_s});
+        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有起始网址，没有采集内容字段。仍要保存吗？"_s,
+                                                 u"恭喜，数据已保存！"_s}));
     }
     TRuleStore store;
     store.Load();
@@ -523,6 +525,7 @@ TEST(EditorFrm, RunLimitsAreStoredAfterThePagingSubKeysAndABadOneIsNotSaved)
     // Emptied, the limits leave the record as it was before they existed.
     Type(reopened->edtMaxPages, QString());
     Type(reopened->edtMaxRecords, QString());
+    messages.Answer(TMsgAnswer::Yes);
     QTest::mouseClick(reopened->btnSave, Qt::LeftButton);
     store.Load();
     store.Table().Go(store.Find(id));
@@ -548,6 +551,7 @@ TEST(EditorFrm, TestRuleSavesFirstThenTriesTheStoredRule)
     editor->SetParam(u"26121308301200012078"_s, u"规则B"_s);
     editor->show();
     Type(editor->edtURLS, u"http://example.com/b"_s);
+    messages.Answer(TMsgAnswer::Yes); // a rule without content fields is saved all the same
     QTest::mouseClick(editor->btnTest, Qt::LeftButton);
     EXPECT_EQ(asked, QStringList{u"26121308301200012078|规则B|http://example.com/b"_s});
     EXPECT_TRUE(messages.Texts().contains(u"恭喜，数据已保存！"_s)) << messages.Texts().join(u'|').toStdString();
