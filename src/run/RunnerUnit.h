@@ -261,6 +261,9 @@ private:
     void RequestFrameSource(TBrowserControl *browser, const TBrowserFrame &frame);
     // The text the content step hands over: FSource_Tmp, or the source view when that is empty.
     QString TextForWorker() const;
+    // The page's source is asked for when its load ends and comes later: a content step that
+    // finds the view still empty waits for that answer instead of handing over nothing.
+    bool WaitForSourceAnswer();
     // Empties the source view; answers asked for before belong to a page left behind.
     void ClearSourceView();
     // Element source fetch: the answer carries the key it was asked for.
@@ -306,6 +309,10 @@ private:
     // Counts the emptyings of the source view; a source answer asked for under an older count
     // is dropped.
     int FSourceGeneration = 0;
+    // Source answers of the current count not come yet, and whether the content step waits
+    // for them.
+    int FSourcePending = 0;
+    bool FHandWhenSourceCame = false;
     // RunnerUnitLoad.cpp: the load guard, the wait for the page's answer to it (counted, so a
     // late answer to an older question is dropped), and the page turn in progress.
     QTimer *FLoadGuard = nullptr;

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -128,6 +129,7 @@ void TRunnerFrm::StopRun()
                              Timer1_PageWaintTime, Timer1_MainFrameWork})
         timer->stop();
     Timer1_GetMemo2->Tag = 0;
+    FHandWhenSourceCame = false;
     StopLoadGuard();
     FisStarGetMemo_Ending = false;
     FStartDoing = false;
@@ -236,12 +238,26 @@ void TRunnerFrm::RequestFrameSource(TBrowserControl *browser, const TBrowserFram
     // it was asked for: answers of several frames (or of a page already left) never mix.
     const QString address = frame.GetUrl();
     const int generation = FSourceGeneration;
+    ++FSourcePending;
     browser->GetSource(frame, this, [this, address, generation](const QString &source) {
         RunGuarded([&] {
-            if (generation == FSourceGeneration)
-                AppendSource(address, source);
+            if (generation != FSourceGeneration)
+                return;
+            AppendSource(address, source);
+            if (--FSourcePending > 0 || !std::exchange(FHandWhenSourceCame, false))
+                return;
+            if (FStartDoing)
+                HandToWorker(TextForWorker());
         });
     });
+}
+
+bool TRunnerFrm::WaitForSourceAnswer()
+{
+    if (FSourcePending <= 0 || !TrimText(TextForWorker()).isEmpty())
+        return false;
+    FHandWhenSourceCame = true;
+    return true;
 }
 
 void TRunnerFrm::AppendSource(const QString &FrameUrl, const QString &Source)
@@ -253,6 +269,8 @@ void TRunnerFrm::ClearSourceView()
 {
     mmSource->clear();
     ++FSourceGeneration;
+    FSourcePending = 0;
+    FHandWhenSourceCame = false;
 }
 
 void TRunnerFrm::ArmGetSourceTimer()
@@ -396,7 +414,8 @@ void TRunnerFrm::BeginGetMemo(const QString &Text)
         WriteLog(u"第【"_s + QString::number(FPage_Index) + u"】页提取内容前需要等待["_s + wait + u"]秒！"_s);
         return;
     }
-    HandToWorker(TextForWorker());
+    if (!WaitForSourceAnswer())
+        HandToWorker(TextForWorker());
 }
 
 QString TRunnerFrm::GetWaitSeconds()
@@ -417,6 +436,8 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
 {
     SetCurrentAutomationWindow(this);
     Timer1_PageWaintTime->stop();
+    if (WaitForSourceAnswer())
+        return;
     const QString text = TextForWorker();
     WriteLog(u"等待时间结束，开始执行下一步操作！取到的源码是："_s + text.left(200) + u"..."_s);
     if (!TrimText(text).isEmpty()) {
