@@ -257,6 +257,12 @@ bool TMarkerChooser::Better(const TMarkerChoice &a, const TMarkerChoice &b) cons
     // A record that begins with its member's start tag holds all of the member.
     if (a.AtMember != b.AtMember)
         return a.AtMember;
+    // A whole start tag keeps out an element of the same name that a later page puts in
+    // (another list, a "jump to" row) where the name alone would take it for a record.
+    const bool aWhole = a.Marker.endsWith(u'>');
+    const bool bWhole = b.Marker.endsWith(u'>');
+    if (aWhole != bWhole)
+        return aWhole;
     return a.Marker.size() < b.Marker.size();
 }
 
