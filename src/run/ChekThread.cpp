@@ -232,7 +232,7 @@ void TChekThread::ExtractPage(const QString &text)
         Log(u"GetMemoEx Two: "_s + ErrorText(error));
     }
     if (unchanged) {
-        OnMain([&] { FForm->EndRunBy(TRunStop::Unchanged); });
+        OnMain([&] { FForm->EndRunOnUnchangedPage(); });
         return;
     }
     if (count == 0)

@@ -187,6 +187,9 @@ public:
     void ResetRunGuard();
     // Ends the run for stop: its log line, then the stop routine (timers off, results kept).
     void EndRunBy(TRunStop stop);
+    // The progress check found the page as it was: the run ends, told as a turn that stayed on
+    // its page where the turn did.
+    void EndRunOnUnchangedPage();
     // A round in which the page yielded nothing: the first of a streak saves the evidence;
     // true when the rounds in a row reach FEmptyRetries and the run has ended.
     bool EmptyRoundEndsRun();
@@ -279,8 +282,8 @@ private:
     void PageAnsweredAfterGuard();
     // Logs why the main frame's page failed; true when it failed.
     bool LogLoadFailure(TBrowserControl *browser);
-    // A page turn that ended on the page it left (page mode reads each address once).
-    void CheckTurnLeftPage(const QString &address);
+    // A page turn that changed only the address's fragment and loaded no page.
+    bool TurnStayedOnPage() const;
     // The page wait of ms must not be cut short by the watchdog.
     void KeepWatchdogPast(int ms);
 

@@ -113,15 +113,21 @@ bool TRunnerFrm::LogLoadFailure(TBrowserControl *browser)
     return true;
 }
 
-void TRunnerFrm::CheckTurnLeftPage(const QString &address)
+bool TRunnerFrm::TurnStayedOnPage() const
 {
-    const QString from = FTurnFromAddress;
-    FTurnFromAddress.clear();
-    // In element mode the element is fetched again whatever the address; in page mode an
-    // address already read is not read again.
-    if (from.isEmpty() || FMemo_Source.contains(u"2-"_s) || !SameDocument(address, from))
-        return;
-    WriteLog(u"下一页地址与当前页相同，页面不会被重新读取："_s + address);
+    if (FMainFrameLoadSinceGoNext || FTurnFromAddress.isEmpty() || !crm)
+        return false;
+    const QString address = crm->MainFrame().GetUrl();
+    return address != FTurnFromAddress && SameDocument(address, FTurnFromAddress);
+}
+
+void TRunnerFrm::EndRunOnUnchangedPage()
+{
+    // A turn that only moved to a fragment is a next link that cannot lead anywhere, not the
+    // end of a list whose last "next" stays put.
+    if (TurnStayedOnPage())
+        WriteLog(u"下一页地址与当前页相同，页面没有重新加载："_s + crm->MainFrame().GetUrl());
+    EndRunBy(TRunStop::Unchanged);
 }
 
 void TRunnerFrm::KeepWatchdogPast(int ms)

@@ -198,7 +198,7 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
                 }
                 return;
             }
-            CheckTurnLeftPage(browser->MainFrame().GetUrl());
+            FTurnFromAddress.clear();
         }
         QString text;
         if (browser) {

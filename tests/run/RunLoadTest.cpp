@@ -65,7 +65,7 @@ TEST(RunLoad, AStartAddressThatRefusesIsLoggedAsFailedEachTimeAndRetriedAsAnEmpt
     EXPECT_FALSE(form->findChild<QTimer *>(u"FLoadGuard"_s)->isActive());
 }
 
-TEST(RunLoad, ANextLinkToItsOwnPageIsToldAndTheWatchdogStillEndsTheRun)
+TEST(RunLoad, ANextLinkToAFragmentOfItsPageIsToldAndEndsTheRun)
 {
     SetRunIntervalScale(0.1);
     TRunSite site;
@@ -81,8 +81,7 @@ TEST(RunLoad, ANextLinkToItsOwnPageIsToldAndTheWatchdogStillEndsTheRun)
     ASSERT_TRUE(WaitForLog(*form, u"成功跳转到第2页！"_s)) << LogText(*form).toStdString();
     ASSERT_TRUE(WaitForLog(*form, u"下一页地址与当前页相同，页面没有重新加载："_s + rule.Url))
         << LogText(*form).toStdString();
-    // "{hadGoNext}" no longer turns the watchdog off: nothing happens, so it ends the run.
-    ASSERT_TRUE(WaitForLog(*form, u"超时搜索结束！TimeOut!"_s)) << LogText(*form).toStdString();
+    ASSERT_TRUE(WaitForLog(*form, u"翻页后内容未变化，搜索结束！"_s)) << LogText(*form).toStdString();
     EXPECT_FALSE(form->FStartDoing);
     EXPECT_EQ(ColumnValues(*form, u"F1"_s), QStringList{u"H1"_s});
 }

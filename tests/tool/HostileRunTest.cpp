@@ -139,17 +139,19 @@ TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheReco
         QString Next;      // the next link's address; empty: the start address itself fails
         QString Start;
         QString Ended;
+        int Exit;
         QString LogLine;
         int Records;
         int Loaded;        // main-frame pages reported loaded
     } cases[] = {
-        {u"404"_s, u"/missing.html"_s, {}, u"load-failed"_s, u"页面加载失败：404"_s, 2, 1},
-        {u"500"_s, u"/e500.html"_s, {}, u"load-failed"_s, u"页面加载失败：500"_s, 2, 1},
-        {u"hang up"_s, hangUp.Url(), {}, u"load-failed"_s, u"页面加载失败：net::ERR_"_s, 2, 1},
-        {u"silent"_s, silent.Url(), {}, u"load-timeout"_s, u"页面 30 秒未加载完成"_s, 2, 1},
-        {u"fragment"_s, u"#"_s, {}, u"same-page"_s, u"下一页地址与当前页相同"_s, 2, 1},
-        {u"itself"_s, u"/p-itself.html"_s, {}, u"same-page"_s, u"下一页地址与当前页相同"_s, 2, 2},
-        {u"refused"_s, {}, RefusingUrl(), u"load-failed"_s, u"页面加载失败：net::ERR_CONNECTION_REFUSED"_s, 0, 0},
+        {u"404"_s, u"/missing.html"_s, {}, u"load-failed"_s, 7, u"页面加载失败：404"_s, 2, 1},
+        {u"500"_s, u"/e500.html"_s, {}, u"load-failed"_s, 7, u"页面加载失败：500"_s, 2, 1},
+        {u"hang up"_s, hangUp.Url(), {}, u"load-failed"_s, 7, u"页面加载失败：net::ERR_"_s, 2, 1},
+        {u"silent"_s, silent.Url(), {}, u"load-timeout"_s, 7, u"页面 30 秒未加载完成"_s, 2, 1},
+        {u"fragment"_s, u"#"_s, {}, u"same-page"_s, 7, u"下一页地址与当前页相同"_s, 2, 1},
+        // A link to the page itself loads it again: the same records say the list has ended.
+        {u"itself"_s, u"/p-itself.html"_s, {}, u"unchanged"_s, 0, u"翻页后内容未变化，搜索结束！"_s, 2, 2},
+        {u"refused"_s, {}, RefusingUrl(), u"load-failed"_s, 7, u"页面加载失败：net::ERR_CONNECTION_REFUSED"_s, 0, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name.toStdString());
@@ -158,7 +160,7 @@ TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheReco
                                     u"<a href=\""_s + (c.Next == u"/p-itself.html"_s ? page : c.Next) + u"\">下一页</a>"_s));
         const TToolResult result = RunFrom(c.Start.isEmpty() ? Server.Url(page).toString() : c.Start, c.Name);
         const QString log = LogText();
-        EXPECT_EQ(result.ExitCode, 7) << log.toStdString();
+        EXPECT_EQ(result.ExitCode, c.Exit) << log.toStdString();
         const QJsonObject line = result.JsonLines().value(0);
         EXPECT_EQ(line.value(u"ended"_s).toString(), c.Ended);
         EXPECT_EQ(line.value(u"records"_s).toInt(), c.Records);
