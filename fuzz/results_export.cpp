@@ -47,12 +47,12 @@ QList<QStringList> ReadCsv(const QString &text, QChar delimiter)
     return records;
 }
 
-QString ReadFile(const QString &path)
+QByteArray ReadFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         abort();
-    return QString::fromUtf8(file.readAll());
+    return file.readAll();
 }
 
 } // namespace
@@ -80,10 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     csv->Row(1, values);
     csv->Finish();
     csv.reset();
-    QString written = ReadFile(csvPath);
-    if (!written.startsWith(QChar(0xFEFF)))
+    // The byte-order mark is checked as bytes: decoding would drop it unseen.
+    const QByteArray csvBytes = ReadFile(csvPath);
+    if (!csvBytes.startsWith("\xEF\xBB\xBF"))
         abort();
-    const QList<QStringList> records = ReadCsv(written.mid(1), delimiter);
+    const QList<QStringList> records = ReadCsv(QString::fromUtf8(csvBytes.mid(3)), delimiter);
     if (records.size() != 2 || records[0] != headers || records[1].size() != columns)
         abort();
     for (int c = 0; c < columns; ++c) {
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     jsonl->Row(1, values);
     jsonl->Finish();
     jsonl.reset();
-    written = ReadFile(jsonPath);
+    const QString written = QString::fromUtf8(ReadFile(jsonPath));
     if (!written.endsWith(u'\n') || written.count(u'\n') != 1)
         abort();
     QJsonParseError error;

@@ -50,11 +50,13 @@ TEST(ToolStartTest, OnlyTheCommandsThatDriveABrowserLoadItsEngine)
     } cases[] = {
         {{u"--help"_s}, false},
         {homeArgs + QStringList{u"rules"_s, u"list"_s}, false},
-        {homeArgs + QStringList{u"rules"_s, u"detect"_s, home.File(u"missing.html"_s)}, false},
+        {homeArgs + QStringList{u"rules"_s, u"detect"_s, home.File(u"missing.html"_s), u"--raw"_s}, false},
         {{u"script"_s, u"eval"_s, u"Copy({VALUE}, 2, 3)"_s, u"--value"_s, u"abcdef"_s}, false},
         {homeArgs + QStringList{u"results"_s, u"--help"_s}, false},
         {{u"run"_s, u"--help"_s}, true},
         {homeArgs + QStringList{u"rules"_s, u"detect"_s, u"http://127.0.0.1:1/none"_s}, true},
+        // A saved page is read as a run would read it: in the browser.
+        {homeArgs + QStringList{u"rules"_s, u"detect"_s, home.File(u"missing.html"_s)}, true},
     };
     for (const auto &c : cases) {
         const TStarted started = Start(ToolPath(), c.Args);
