@@ -85,6 +85,7 @@ TEditorFrm::TEditorFrm(QWidget *parent)
     BuildPage1(PageControl1->widget(1));
     BuildPage2(PageControl1->widget(2));
     BuildPage3(PageControl1->widget(3));
+    BuildPage4(PageControl1->widget(4));
     layout->addWidget(PageControl1, 1);
 
     auto *bottom = new QFormLayout;
@@ -225,6 +226,7 @@ void TEditorFrm::BuildPage2(QWidget *page)
     edtWaitTime->setMaximumWidth(60);
     wait->addWidget(edtWaitTime);
     wait->addWidget(Label(u"秒"_s, page, u"lblSeconds"_s));
+    AddWaitForEdit(page, wait);
     wait->addStretch();
     layout->addLayout(wait);
 
@@ -360,6 +362,7 @@ void TEditorFrm::LoadRule(const TRuleRecord &rule)
     chkNeedPage->setChecked(rule.PageNeedGoPage);
     edtPageBS->setText(rule.PageGoPageBS);
     cbbPageType->setEditText(rule.PageType);
+    LoadOtherSettings(rule);
     UpdatePanels();
 }
 
@@ -389,6 +392,7 @@ TRuleRecord TEditorFrm::CollectRule()
     rule.PageNeedGoPage = chkNeedPage->isChecked();
     rule.PageGoPageBS = edtPageBS->text();
     rule.PageType = cbbPageType->currentText();
+    CollectOtherSettings(rule);
     return rule;
 }
 
@@ -405,6 +409,10 @@ void TEditorFrm::btnDeleteClick()
 void TEditorFrm::btnSaveClick()
 {
     sgMemo->CommitPendingEdit();
+    if (const QString problem = OtherSettingsProblem(); !problem.isEmpty()) {
+        TPub::MsgErrBox(problem);
+        return;
+    }
     sgMemo->CleanBeforeSave();
     FStore->Write(FID, FNAME, CollectRule());
     TPub::MsgBox(FL->GetConst(u"Saveed"_s, true));

@@ -33,13 +33,6 @@ void Enable(TTagTimer *timer)
         timer->start();
 }
 
-// A waiting time of many days still fits a timer.
-int WaitMilliseconds(const QString &waitSeconds)
-{
-    const qint64 ms = waitSeconds.toLongLong() * 1000;
-    return int(qBound(qint64(0), ms, qint64(std::numeric_limits<int>::max())));
-}
-
 // Inserts address into the sorted list; false when it was there already.
 bool AddOnce(QStringList &sorted, const QString &address)
 {
@@ -99,6 +92,7 @@ void TRunnerFrm::BeginRun(const QString &Address)
     ClearSourceView();
     FGetSourceUrl.clear();
     FPage_Index = 1;
+    FNewRecords = 0;
     FStartDoing = true;
     const QString search = FIsKEY_NEEDKEY ? u"需要，搜索关键词为："_s + GetKeyWord() + u"。"_s : u"不需要。"_s;
     const QString login = FIsKEY_LOGIN ? u"需要。"_s : u"不需要。"_s;
@@ -165,7 +159,7 @@ void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
     });
 }
 
-void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32)
+void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32 httpStatusCode)
 {
     RunGuarded([&] {
         if (!FStartDoing)
@@ -184,6 +178,8 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
             ArmGetSourceTimer();
         }
         WriteLog(edAddress->text() + u": 加载完成！"_s + u'{' + text + u'}');
+        if (IsMain(browser, frame) && ResumeAtLoadEnd(httpStatusCode))
+            return;
         if (IsMain(browser, frame)) {
             AutoLogin();
             Timer1_GetSource->stop();
@@ -315,6 +311,8 @@ void TRunnerFrm::TryStartGetMemo()
     }
     if ((FIsKEY_NEEDKEY && !FHadSearch) || (FIsKEY_LOGIN && !FHadLogin))
         return;
+    if (StartWaitFor())
+        return;
     Timer1_MainFrameWork->stop();
     Timer1_GetMemo2->stop();
     Timer1_GetMemo->setInterval(RunInterval(RunTimers::ContentSoon));
@@ -388,6 +386,8 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
 {
     SetCurrentAutomationWindow(this);
     Timer1_PageWaintTime->stop();
+    if (WaitForTimedOut())
+        return;
     const QString text = TextForWorker();
     WriteLog(u"等待时间结束，开始执行下一步操作！取到的源码是："_s + text.left(200) + u"..."_s);
     if (!TrimText(text).isEmpty()) {

@@ -55,6 +55,8 @@ void WriteTestRule(const QString &id, const QString &name, const TTestRule &test
     rule.MemoWaitTime = test.WaitTime;
     rule.PageNeedGoPage = test.Paging;
     rule.PageGoPageBS = test.NextPageBS;
+    rule.MemoWaitFor = test.WaitFor;
+    rule.PageOnlyNew = test.OnlyNew;
     TRuleStore store;
     store.Load();
     store.Write(id, name, rule);

@@ -36,6 +36,8 @@ public:
     // Processes events until condition() holds or timeoutMs pass; answers condition().
     static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
     void Terminate() { FProcess.terminate(); }
+    // SIGKILL: the program ends without a chance to save anything.
+    void Kill() { FProcess.kill(); }
     TToolResult Finish(int timeoutMs = 60000);
 
     // The id printed by a rules command (mkdir, put), or empty when it failed.

@@ -6,6 +6,7 @@
 #include "RunLogSink.h"
 #include "RunOptions.h"
 #include "RunPlan.h"
+#include "RunSettingsCheck.h"
 #include "StopSignals.h"
 #include "ToolCommand.h"
 
@@ -16,9 +17,11 @@ int RunCommand(const QStringList &args)
     TRunOptions options;
     QList<TPlannedRule> plan;
     QStringList notes;
+    TProxySetting proxy;
     try {
         options = ParseRunOptions(args);
         plan = PlanRuleRuns(options, notes);
+        proxy = CheckRunSettings(options, plan);
     } catch (const ERunUsage &e) {
         ToolErr(u"garner-tool run: "_s + e.Message());
         return 2;
@@ -35,6 +38,8 @@ int RunCommand(const QStringList &args)
     const auto log = [&sink](const QString &line) { sink.Line(line); };
     TToolMessageSeam messages(log);
     TStopSignals stopSignals;
+    // Before the first browser: the engine takes its proxy for the whole program.
+    ApplyProcessProxy(proxy);
 
     int status = 0;
     for (const TPlannedRule &rule : plan) {

@@ -3,7 +3,7 @@
 #include <QString>
 
 // How a run ended, as "garner-tool run" reports it.
-enum class TRunEnd { None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error };
+enum class TRunEnd { None, NoNextPage, SinglePage, AssociatedDone, NoNew, Timeout, Watchdog, Proxy, Stopped, Error };
 
 // The name in the JSON line ("no-next-page", "single-page", ...).
 QString RunEndName(TRunEnd end);
@@ -21,6 +21,8 @@ public:
     TRunEnd End() const { return FEnd; }
     int Pages() const { return FPages; }
     int Filtered() const { return FFiltered; }
+    // New records, from the lines of a run that collects only new ones.
+    int New() const { return FNew; }
     bool LoginClicked() const { return FLoginClicked; }
     bool LoginButtonMissing() const { return FLoginButtonMissing; }
 
@@ -28,6 +30,7 @@ private:
     TRunEnd FEnd = TRunEnd::None;
     int FPages = 0;
     int FFiltered = 0;
+    int FNew = 0;
     bool FLoginClicked = false;
     bool FLoginButtonMissing = false;
 };

@@ -1,5 +1,7 @@
 #include "RunOptions.h"
 
+#include "ProxySetting.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
@@ -71,6 +73,20 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
                 throw ERunUsage(u"--format must be one of %1, not '%2'"_s.arg(ExportFormats().join(u", "_s), options.Format));
         } else if (arg == u"--log"_s) {
             options.LogFile = value();
+        } else if (arg == u"--only-new"_s) {
+            options.OnlyNew = true;
+        } else if (arg == u"--resume"_s) {
+            options.Resume = true;
+        } else if (arg == u"--proxy"_s) {
+            options.Proxy = value();
+            QString error;
+            if (!ParseProxyAddress(options.Proxy, error) || options.Proxy.trimmed().isEmpty())
+                throw ERunUsage(u"--proxy: "_s + (error.isEmpty() ? u"the proxy address is empty"_s : error));
+        } else if (arg == u"--user-agent"_s) {
+            options.HasUserAgent = true;
+            options.UserAgent = value();
+            if (const QString problem = UserAgentProblem(options.UserAgent); !problem.isEmpty())
+                throw ERunUsage(u"--user-agent: "_s + problem);
         } else if (arg == u"--category"_s) {
             options.Category = value();
         } else if (arg.startsWith(u"-"_s) && arg.size() > 1) {
@@ -81,6 +97,8 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
     }
     if (options.RuleIds.isEmpty() && options.Category.isEmpty())
         throw ERunUsage(u"name at least one RULE_ID or --category NAME"_s);
+    if (options.Resume && options.Clear)
+        throw ERunUsage(u"--resume goes on with the saved results; it cannot go with --clear"_s);
     if (!options.Format.isEmpty() && options.ExportFile.isEmpty())
         throw ERunUsage(u"--format goes with --export FILE"_s);
     if (!options.ExportFile.isEmpty() && options.Format.isEmpty()) {
@@ -120,7 +138,14 @@ QString RunUsage()
            "                          rule id goes before the extension: FILE-<id>.csv\n"
            "  --format F              xlsx, csv, txt, jsonl or sqlite (default: the file's extension)\n"
            "  --log FILE              append the run log to FILE (default: standard error)\n"
-           "Prints one JSON line per rule. Exit status: 0 every run ended normally, 1 another failure,\n"
-           "2 a wrong command line or an unknown rule, 3 the watchdog ended a run, 4 --timeout ended a\n"
-           "run, 5 a login that cannot go on, 130 stopped by SIGINT or SIGTERM (results saved).\n"_s;
+           "  --only-new              drop records already in the saved results; stop paging after a\n"
+           "                          page without a new one (as the rule option \"只采集新记录\")\n"
+           "  --resume                go on from the page after the last one whose records were all\n"
+           "                          saved (rules paged by a link or a button, after a stop or crash)\n"
+           "  --proxy URL             http://host:port or socks5://host:port instead of the rule's proxy\n"
+           "  --user-agent TEXT       the browser's user agent instead of the rule's\n"
+           "Prints one JSON line per rule. Exit status: 0 every run ended normally (also \"no-new\"),\n"
+           "1 another failure, 2 a wrong command line or an unknown rule, 3 the watchdog ended a run,\n"
+           "4 --timeout ended a run, 5 a login that cannot go on, 7 the run could not get a page\n"
+           "(\"proxy\": the proxy refused), 130 stopped by SIGINT or SIGTERM (results saved).\n"_s;
 }

@@ -20,6 +20,11 @@ struct TRunOptions
     QString ExportFile;
     QString Format;               // xlsx, csv, txt, jsonl or sqlite; from the extension when not given
     QString LogFile;
+    bool OnlyNew = false;         // --only-new: records already in the saved results are dropped
+    bool Resume = false;          // --resume: go on from the rule's saved place
+    QString Proxy;                // --proxy URL, checked; empty: the rules' own
+    bool HasUserAgent = false;
+    QString UserAgent;            // --user-agent TEXT
 };
 
 // A command line that cannot be run: exit status 2 with this message.
