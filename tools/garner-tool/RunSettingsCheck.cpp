@@ -1,6 +1,5 @@
 #include "RunSettingsCheck.h"
 
-#include "CommaList.h"
 #include "ResultStore.h"
 #include "ResumePlace.h"
 #include "RuleStore.h"

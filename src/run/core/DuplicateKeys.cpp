@@ -16,9 +16,12 @@ void AppendKeyPart(QString &key, const QString &value)
 bool TDuplicateKeys::Prepare(const TFieldRules &rules, const TDataTable &table, bool allFieldsWhenNone)
 {
     const int rows = table.Active() ? table.RecordCount() : 0;
-    if (rows != 0 && Count() == rows && FAllFieldsWhenNone == allFieldsWhenNone)
+    // Saved results may hold rows of equal keys (collected before filtering was on): the rows
+    // read and added are counted too, so that such a table is not read again every pass.
+    if (rows != 0 && (Count() == rows || FRowsKeyed == rows) && FAllFieldsWhenNone == allFieldsWhenNone)
         return Active();
     FAllFieldsWhenNone = allFieldsWhenNone;
+    FRowsKeyed = rows;
     FColumnNames.clear();
     FKeys.clear();
     const bool noneMarked = std::none_of(rules.Fields.begin(), rules.Fields.end(),
@@ -62,5 +65,6 @@ size_t TDuplicateKeys::TIgnoreCaseHash::operator()(const QString &key) const
 
 bool TDuplicateKeys::Add(const QString &key)
 {
+    ++FRowsKeyed;
     return FKeys.insert(key).second;
 }

@@ -25,7 +25,8 @@ public:
     // Key column names in content-field order.
     const QStringList &ColumnNames() const { return FColumnNames; }
 
-    // Adds key; false when an equal key (ignoring case) was already there.
+    // Adds the key of a row added to the table; false when an equal key (ignoring case) was
+    // already there.
     bool Add(const QString &key);
     bool Contains(const QString &key) const { return FKeys.count(key) != 0; }
     int Count() const { return int(FKeys.size()); }
@@ -47,6 +48,7 @@ private:
     };
     QStringList FColumnNames;
     bool FAllFieldsWhenNone = false;
+    int FRowsKeyed = 0;   // table rows whose keys were read or added
     std::unordered_set<QString, TIgnoreCaseHash, TIgnoreCaseEqual> FKeys;
 };
 
