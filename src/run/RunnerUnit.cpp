@@ -342,6 +342,9 @@ void TRunnerFrm::FormDestroy()
                              Timer1_MainFrameWork, Timer1_GetSource})
         timer->stop();
     FGetSourceUrl.clear();
+    // The rule's proxy leaves with its window; the program's own comes back.
+    if (FIsMainForm)
+        ApplyProcessProxy(TProxySetting());
     mds = nullptr;
     FRuleStore.reset();
     TEditor_SubBaseFrm::FormDestroy();

@@ -10,8 +10,11 @@
 #include <QAuthenticator>
 #include <QNetworkProxy>
 #include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 using namespace Qt::StringLiterals;
