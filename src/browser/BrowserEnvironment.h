@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalAddress.h"
+
 #include <QString>
 #include <functional>
 
@@ -10,9 +12,6 @@ class QWebEngineUrlSchemeHandler;
 // The browser settings of the whole process. Chromium fixes its schemes and its command
 // line when it starts, so the first two calls belong in main() before the QApplication
 // exists; the profile needs the application and is made on first use.
-
-// The scheme of the address bar's local addresses (local://c/some/folder/).
-inline constexpr char LocalSchemeName[] = "local";
 
 // Registers "local" with the engine: a standard scheme with a host part, and a local
 // scheme, so that web pages cannot load local addresses; it is not display-isolated.

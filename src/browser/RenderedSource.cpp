@@ -2,6 +2,7 @@
 
 #include "BrowserControl.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWidget>
@@ -51,4 +52,16 @@ TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs)
     browser->Load(address);
     loop.exec();
     return result;
+}
+
+bool ReadRenderedSource(const QString &address, QString &source, QString &error)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        error = u"an address is read in the browser, which needs garner-tool's widget application"_s;
+        return false;
+    }
+    const TRenderedSource page = LoadRenderedSource(address);
+    source = page.Source;
+    error = page.Error;
+    return page.Ok;
 }

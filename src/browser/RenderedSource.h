@@ -14,3 +14,7 @@ struct TRenderedSource
 };
 
 TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs = 30000);
+
+// LoadRenderedSource for readers that take the markup and the reason apart (the rules
+// tool's live pages): refused without a widget application, which the browser needs.
+bool ReadRenderedSource(const QString &address, QString &source, QString &error);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalAddress.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QIODevice>
@@ -96,8 +98,3 @@ public:
     explicit TFileSchemeHandler(QObject *parent = nullptr);
     void requestStarted(QWebEngineUrlRequestJob *job) override;
 };
-
-// The "local" address of a local path, the reverse of LocalUrlToPath: every path component
-// escaped as UTF-8 (local:///home/u → local://home/u, c:\a b → local://c/a%20b). A folder's
-// address ends with "/" when the path given does.
-QString LocalPathToUrl(const QString &path);

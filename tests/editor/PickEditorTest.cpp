@@ -8,6 +8,7 @@
 #include "PagePointer.h"
 #include "PlainMemo.h"
 #include "QtPrinters.h"
+#include "RenderedSource.h"
 #include "RuleStore.h"
 #include "RulesTool.h"
 #include "ScriptedMessages.h"
@@ -90,7 +91,7 @@ TToolRun Tool(const QStringList &args)
     QTextStream outStream(&out), errStream(&err);
     QBuffer in;
     in.open(QIODevice::ReadOnly);
-    const int status = RunRulesTool(args, outStream, errStream, in);
+    const int status = RunRulesTool(args, outStream, errStream, in, ReadRenderedSource);
     outStream.flush();
     errStream.flush();
     return {status, out, err};

@@ -17,14 +17,14 @@ bool RulesNeedBrowser(const QStringList &args)
     return RulesToolNeedsBrowser(args);
 }
 
-int RulesCommand(const QStringList &args)
+int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 1;
-    const int status = RunRulesTool(args, out, err, in);
+    const int status = RunRulesTool(args, out, err, in, readLivePage);
     out.flush();
     err.flush();
     return status;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
 
 class QIODevice;
 class QTextStream;
@@ -23,13 +24,19 @@ class QTextStream;
 //   detect PAGE_FILE|URL [--put --parent ID]
 //                                      a rule for the page's main list, printed as "show" prints
 //                                      one, or stored as a new rule; an address is loaded in
-//                                      the browser (a widget application is needed then)
+//                                      the browser by readLivePage (refused without one)
 //
 // --home DIR anywhere on the line names the program folder.
-int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in);
+//
+// The browser is not part of this library, so that the commands without a page start without
+// the browser engine; a caller that has it hands in the reader of live pages: true with the
+// page's markup in source, or false with the reason in error (ReadRenderedSource).
+using TLivePageReader = std::function<bool(const QString &address, QString &source, QString &error)>;
+int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in,
+                 const TLivePageReader &readLivePage = {});
 
 // Whether the command line reads a live page (detect with an address), which needs a
-// widget application with the browser engine prepared before it.
+// widget application with the browser engine prepared before it, and a live-page reader.
 bool RulesToolNeedsBrowser(const QStringList &arguments);
 
 // The usage text.

@@ -6,7 +6,6 @@
 #include "ListDetect.h"
 #include "PageTree.h"
 #include "ProgramFolder.h"
-#include "RenderedSource.h"
 #include "RuleCheck.h"
 #include "RuleFile.h"
 #include "RuleJson.h"
@@ -18,7 +17,6 @@
 #include "TextCodec.h"
 
 #include <QDir>
-#include <QApplication>
 #include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
@@ -237,7 +235,7 @@ bool IsAddress(const QString &source)
 }
 
 // The page detect reads: a saved page as a page file is read, or a live page in the browser.
-QString DetectedPage(const QString &source)
+QString DetectedPage(const QString &source, const TLivePageReader &readLivePage)
 {
     if (!IsAddress(source)) {
         try {
@@ -246,12 +244,13 @@ QString DetectedPage(const QString &source)
             Fail(QString::fromUtf8(e.what()));
         }
     }
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (!readLivePage)
         Fail(u"an address is read in the browser, which needs garner-tool's widget application"_s);
-    const TRenderedSource page = LoadRenderedSource(source);
-    if (!page.Ok)
-        Fail(page.Error);
-    return page.Source;
+    QString page;
+    QString error;
+    if (!readLivePage(source, page, error))
+        Fail(error);
+    return page;
 }
 
 // The rule detect proposes, as the JSON that "put" reads, so that it gets every default of
@@ -274,11 +273,11 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
     return QJsonDocument(rule).toJson();
 }
 
-void Detect(const TCommandLine &line, QTextStream &out)
+void Detect(const TCommandLine &line, QTextStream &out, const TLivePageReader &readLivePage)
 {
     NeedPositional(line, 1, u"detect PAGE_FILE|URL [--put --parent ID]"_s);
     const QString source = line.Positional.at(0);
-    const TPageTree page(DetectedPage(source));
+    const TPageTree page(DetectedPage(source, readLivePage));
     const TDetectedList list = DetectList(page);
     if (!list.Found)
         Fail(list.Problem);
@@ -424,7 +423,8 @@ QString RulesToolUsage()
            "                                     a rule for the page's main list, as JSON (or stored)\n"_s;
 }
 
-int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in)
+int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in,
+                 const TLivePageReader &readLivePage)
 {
     try {
         const TCommandLine line = Parse(arguments);
@@ -448,7 +448,7 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
         else if (c == u"demo"_s)
             AddDemo(line, out);
         else if (c == u"detect"_s)
-            Detect(line, out);
+            Detect(line, out, readLivePage);
         else
             Fail(c.isEmpty() ? RulesToolUsage().trimmed() : u"unknown command %1\n%2"_s.arg(c, RulesToolUsage().trimmed()), 2);
         return 0;

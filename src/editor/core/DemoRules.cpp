@@ -1,11 +1,11 @@
 #include "DemoRules.h"
 
+#include "LocalAddress.h"
 #include "ProgramFolder.h"
 #include "RuleJson.h"
 #include "RuleStore.h"
 #include "RuleTree.h"
 #include "TalPubFuncUnit.h"
-#include "ceffilescheme.h"
 
 #include <QCoreApplication>
 #include <QDir>
