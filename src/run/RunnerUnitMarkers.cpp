@@ -1,6 +1,7 @@
 #include "RunnerUnit.h"
 
 #include "AlertProtocol.h"
+#include "CommaList.h"
 #include "DataTable.h"
 #include "PageScripts.h"
 #include "RunChainText.h"

@@ -7,7 +7,7 @@
 
 #include "PageScripts.h"
 #include "RunChainText.h"
-#include "TalPubFuncUnit.h"
+#include "CommaList.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
