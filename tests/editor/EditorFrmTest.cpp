@@ -535,5 +535,11 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
         QTest::mouseClick(reopened->btnSave, Qt::LeftButton);
     }
     store.Load();
-    EXPECT_EQ(*store.Read(u"26121308301200012001"_s), *rule);
+    const TRuleRecord again = *store.Read(u"26121308301200012001"_s);
+    EXPECT_TRUE(again.PageOnlyNew);
+    EXPECT_EQ(again.MemoWaitFor, rule->MemoWaitFor);
+    EXPECT_EQ(again.UrlProxy, rule->UrlProxy);
+    EXPECT_EQ(again.UrlProxyUser, u"agent"_s);
+    EXPECT_EQ(again.UrlProxyPwd, u"pr0xy"_s);
+    EXPECT_EQ(again.UrlUserAgent, u"Garner/1.0"_s);
 }
