@@ -2,7 +2,8 @@
 # would: split the page at the first-record marker with str.find, cut the four fields between
 # their start and end texts, clean each value as HtmlToText does, and drop records whose title
 # was seen before (ignoring letter case). Prints records taken, records dropped, a digest of
-# the kept values and the processor seconds the work took (best of three).
+# the kept values and the processor seconds the work took (best of three). With
+# "PAGE --csv FILE" it does the work once and writes the kept records to FILE as CSV.
 import hashlib
 import sys
 import time
@@ -114,9 +115,32 @@ def extract(page):
     return taken, dropped, kept
 
 
+def csv_field(value):
+    if any(c in value for c in ',"\r\n'):
+        return '"' + value.replace('"', '""') + '"'
+    return value
+
+
+def write_csv(path, kept):
+    """The kept records as CSV, the form garner-tool extract writes (without its extra columns)."""
+    with open(path, 'w', encoding='utf-8-sig', newline='') as f:
+        f.write(','.join(name for name, _, _ in NAMED_FIELDS) + '\r\n')
+        for record in kept:
+            f.write(','.join(csv_field(value) for value in record.split('\t')) + '\r\n')
+
+
+NAMED_FIELDS = [('标题',) + FIELDS[0], ('价格',) + FIELDS[1], ('链接',) + FIELDS[2], ('描述',) + FIELDS[3]]
+
+
 def main():
     with open(sys.argv[1], encoding='utf-8', newline='') as f:
         page = f.read()
+    if len(sys.argv) == 4 and sys.argv[2] == '--csv':
+        # As a user runs such a script: one pass, the kept records written out.
+        taken, dropped, kept = extract(page)
+        write_csv(sys.argv[3], kept)
+        print(taken, dropped)
+        return
     best = None
     for _ in range(3):
         began = time.process_time()

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <cstdio>
 #include <ctime>
@@ -16,52 +17,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString CpuUnit = uR"(unit MainU;
-function Collatz(n: Integer): Integer;
-var steps: Integer;
-begin
-  steps := 0;
-  while n <> 1 do
-  begin
-    if n mod 2 = 0 then n := n div 2 else n := 3 * n + 1;
-    steps := steps + 1;
-  end;
-  Result := steps;
-end;
-
-function Fib(n: Integer): Integer;
-begin
-  if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2);
-end;
-
-procedure Main;
-var
-  i, total: Integer;
-  x: Double;
-  s: string;
-  L: TStringList;
-begin
-  total := 0;
-  Lap('start');
-  for i := 1 to 30000 do total := total + Collatz(i);
-  Lap('collatz');
-  x := 0;
-  for i := 1 to 1000000 do x := x + Sqrt(i) * 0.5 / (i + 1);
-  Lap('float');
-  s := '';
-  for i := 1 to 100000 do s := s + IntToStr(i mod 10);
-  Lap('string');
-  total := total + Fib(22);
-  Lap('fib');
-  L := TStringList.Create;
-  for i := 1 to 100000 do L.Add(IntToStr((i * 7919) mod 100003));
-  L.Sort;
-  Lap('list');
-  ResultValue := IntToStr(total) + ' ' + FormatFloat('0.000', x) + ' ' + IntToStr(Length(s)) + ' ' + L[0] + ' ' + L[L.Count - 1];
-  L.Free;
-end;
-end.
-)"_s;
+// The reference is Debian's CPython, whatever else the path holds.
+const QString PythonProgram = u"/usr/bin/python3"_s;
 
 const QString LoopUnit = uR"(unit MainU;
 procedure Main;
@@ -78,7 +35,7 @@ end;
 end.
 )"_s;
 
-// Lap(name) marks the end of a section of the CPU-bound script.
+// AddLog(name) marks the end of a section of the CPU-bound script.
 class TBenchHost final : public TBaseScriptHost
 {
 public:
@@ -86,7 +43,7 @@ public:
     QStringList Laps;
     bool GetValue(const QString &name, QList<TValue> &args, TValue &result) override
     {
-        if (name != u"Lap") return TBaseScriptHost::GetValue(name, args, result);
+        if (name != u"AddLog") return TBaseScriptHost::GetValue(name, args, result);
         const QString section = args.value(0).ToStr();
         if (section != u"start") Laps << section + u' ' + QString::number(Clock.nsecsElapsed() / 1e9, 'f', 3);
         Clock.start();
@@ -141,7 +98,14 @@ int main(int argc, char **argv)
     TBenchHost host;
     TScriptRunner runner(&host);
     host.SetRunner(&runner);
-    const QString script = QDir(QStringLiteral(GARNER_BENCH_DIR)).filePath(u"script_cpu.py"_s);
+    const QDir benchDir(QStringLiteral(GARNER_BENCH_DIR));
+    const QString script = benchDir.filePath(u"script_cpu.py"_s);
+    QFile unitFile(benchDir.filePath(u"script_cpu.pas"_s));
+    if (!unitFile.open(QIODevice::ReadOnly)) {
+        std::printf("  %s cannot be read\n", qUtf8Printable(unitFile.fileName()));
+        return 1;
+    }
+    const QString cpuUnit = QString::fromUtf8(unitFile.readAll());
     // The two interpreters take turns, so that a busy neighbour slows both alike; the best
     // run of each counts, by wall time and by processor time.
     double best = 1e9, bestCpu = 1e9, pythonBest = 1e9, pythonBestCpu = 1e9;
@@ -152,7 +116,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = CpuSeconds();
-        runner.RunPasCode(CpuUnit);
+        runner.RunPasCode(cpuUnit);
         const double cpu = CpuSeconds() - cpuStart;
         const double seconds = timer.nsecsElapsed() / 1e9;
         if (seconds < best) bestLaps = host.Laps.join(u"  "_s);
@@ -160,7 +124,7 @@ int main(int argc, char **argv)
         bestCpu = std::min(bestCpu, cpu);
 
         QProcess python;
-        python.start(u"python3"_s, {script});
+        python.start(PythonProgram, {script});
         if (!python.waitForFinished(600000) || python.exitCode() != 0) {
             std::printf("  python3 %s did not run: %s\n", qUtf8Printable(script), qUtf8Printable(python.errorString()));
             return 0;

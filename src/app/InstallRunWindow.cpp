@@ -1,5 +1,7 @@
 #include "RunWindowFactory.h"
 
+#include "EditorDialogs.h"
+#include "RuleSelfTestRun.h"
 #include "RunnerUnit.h"
 
 void InstallRunWindow()
@@ -10,4 +12,6 @@ void InstallRunWindow()
         form->SetParam(id, name, true);
         form->exec();
     };
+    // The editor's "测试规则" reads the first page in a run window of its own.
+    DefaultEditorDialogs().TestRule = TestRuleInWindow;
 }

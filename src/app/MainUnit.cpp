@@ -5,9 +5,11 @@
 #include "FormTranslation.h"
 #include "ProgramFolder.h"
 #include "TalPubFuncUnit.h"
+#include "WindowPlacement.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -132,8 +134,6 @@ TMainFrm::TMainFrm(QWidget *parent)
 
     connect(N2, &QAction::triggered, this, &TMainFrm::N2Click);
     connect(N15, &QAction::triggered, this, &TMainFrm::N15Click);
-
-    setWindowState(Qt::WindowMaximized);
 }
 
 TMainFrm::~TMainFrm()
@@ -222,6 +222,15 @@ void TMainFrm::ShowStartPage()
 
 void TMainFrm::showEvent(QShowEvent *event)
 {
+    if (!FPlaced) {
+        // Where the user left the window, or most of the screen on a first start.
+        FPlaced = true;
+        RestoreWindowPlacement(this, FormName(), ScreenShare(this, 0.7));
+        if (!RestoreSplitterSizes(Splitter1, FormName())) {
+            const int treeWidth = qMax(185, width() / 4);
+            Splitter1->setSizes({treeWidth, width() - treeWidth});
+        }
+    }
     QMainWindow::showEvent(event);
     SetCaptionAndStatus();
     // The main window is shown once; a later show (after a minimise) must not throw away
@@ -261,4 +270,6 @@ void TMainFrm::N15Click()
         // clearing what could be cleared is all this command promises.
     }
     pnlBusy->hide();
+    TPub::MsgBox(QFileInfo::exists(BrowserCacheFolder()) ? u"缓存已清空，浏览器正在使用的文件没有删除。"_s
+                                                         : u"缓存已清空！"_s);
 }

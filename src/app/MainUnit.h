@@ -119,6 +119,8 @@ private:
     QTreeWidgetItem *SelectedRuleNode();
     QTreeWidgetItem *AddNode(QTreeWidgetItem *parent, int aType, const QString &name);
     void StartEditing(QTreeWidgetItem *node);
+    // After a rule is deleted: asks whether its result folder goes too.
+    void OfferToDeleteResults(const QString &id, const QString &name);
     // Runs a command; an error it raises is shown and the window goes on.
     bool RunGuarded(const std::function<void()> &command);
 
@@ -127,4 +129,5 @@ private:
     // Set while the program itself changes nodes, so that only the user's renames save.
     bool FUpdatingTree = false;
     bool FTreeLoaded = false;
+    bool FPlaced = false;
 };

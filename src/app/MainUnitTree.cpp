@@ -10,10 +10,12 @@
 #include "RuleStore.h"
 #include "RuleTree.h"
 #include "RuleTreeView.h"
+#include "ResultStore.h"
 #include "RunWindowFactory.h"
 #include "SafeFile.h"
 #include "StoreError.h"
 #include "TalPubFuncUnit.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -267,13 +269,35 @@ void TMainFrm::N5Click()
         const QString question = FL->GetConst(u"BefDelConf"_s, {node->text(0)}, true);
         if (!TPub::MsgYesNoBox(question) || !TPub::MsgYesNoBox(question))
             return;
-        if (TRuleTreeView::NodeType(node) == TRuleTree::Rule)
+        const bool isRule = TRuleTreeView::NodeType(node) == TRuleTree::Rule;
+        const QString id = TrimText(TRuleTreeView::NodeID(node));
+        const QString name = node->text(0);
+        if (isRule)
             TRuleStore::DeleteRule(TRuleStore::DefaultPath(), TRuleTreeView::NodeID(node));
         FUpdatingTree = true;
         delete node;
         FUpdatingTree = false;
         SaveTreeToFile();
+        if (isRule)
+            OfferToDeleteResults(id, name);
     });
+}
+
+void TMainFrm::OfferToDeleteResults(const QString &id, const QString &name)
+{
+    // An id that is not a plain name could point the folder outside "data".
+    if (id.isEmpty() || id.contains(u'/') || id.contains(u'\\') || id.startsWith(u'.'))
+        return;
+    const QString folder = ResultFolder(id);
+    if (!QFileInfo(folder).isDir())
+        return;
+    if (!TPub::MsgYesNoBox(u"规则[%1]已删除。要把它的采集结果（%2）也一起删除吗？"_s.arg(name, QDir::toNativeSeparators(folder))))
+        return;
+    try {
+        TPub::FileDeleteDirectory(folder);
+    } catch (const std::exception &error) {
+        TPub::MsgErrBox(u"采集结果没有全部删除："_s + QString::fromUtf8(error.what()));
+    }
 }
 
 void TMainFrm::w2Click()
@@ -405,5 +429,7 @@ void TMainFrm::closeEvent(QCloseEvent *event)
     QApplication::processEvents();
     QThread::msleep(100);
     RunGuarded([this] { SaveTreeToFile(); });
+    SaveWindowPlacement(this, FormName());
+    SaveSplitterSizes(Splitter1, FormName());
     QMainWindow::closeEvent(event);
 }

@@ -57,6 +57,9 @@ TRuleTreeView::TRuleTreeView(QWidget *parent) : QTreeWidget(parent)
     setDefaultDropAction(Qt::MoveAction);
     setContextMenuPolicy(Qt::CustomContextMenu);
     setItemDelegate(new TRuleTreeDelegate(this));
+    // The column is as wide as the longest name, with a scroll bar where the panel is narrower.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 }
 
 QIcon TRuleTreeView::CategoryIcon()

@@ -1,7 +1,9 @@
+#include "ChineseTranslations.h"
 #include "DemoRules.h"
 #include "InstallEditorDialogs.h"
 #include "MainUnit.h"
 #include "MessageSeam.h"
+#include "ProgramFolderChoice.h"
 #include "RunWindowFactory.h"
 #include "StartUp.h"
 #include "TalPubFuncUnit.h"
@@ -17,12 +19,19 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Garner"));
     QApplication::setApplicationVersion(QStringLiteral("1.2.8"));
+    InstallChineseTranslations();
 
     TWidgetMessageSeam messages;
     InstallMessageSeam(&messages);
     InstallEditorDialogs();
     InstallRunWindow();
 
+    // Nothing Garner does can be kept without its folder; say which folder before anything fails on it.
+    if (const QString problem = ProgramFolderProblem(); !problem.isEmpty()) {
+        TPub::MsgErrBox(problem);
+        InstallMessageSeam(nullptr);
+        return 1;
+    }
     try {
         AddDemoRulesOnFirstStart(DemoFolder());
     } catch (const std::exception &e) {

@@ -35,6 +35,22 @@ int NextBrowserIdentifier()
     return ++counter;
 }
 
+// A page left for another before it loaded (the next visit, a download) failed nothing.
+constexpr int AbortedNavigation = -3;
+
+std::optional<TLoadFailure> LoadFailureOf(const QWebEngineLoadingInfo &info)
+{
+    const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
+    if (http && info.errorCode() >= 400) {
+        const QString phrase = info.errorString().trimmed();
+        return TLoadFailure{info.errorCode(), QString::number(info.errorCode()) + (phrase.isEmpty() ? QString() : u' ' + phrase)};
+    }
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || http || info.errorCode() == AbortedNavigation)
+        return std::nullopt;
+    const QString reason = info.errorString().trimmed();
+    return TLoadFailure{0, reason.isEmpty() ? u"error %1"_s.arg(info.errorCode()) : reason};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TContextMenuModel
@@ -86,7 +102,8 @@ void TContextMenuModel::AddItem(int commandId, const QString &text)
 
 TBrowserPage::TBrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent),
-      FToken(QUuid::createUuid().toString(QUuid::Id128))
+      FToken(QUuid::createUuid().toString(QUuid::Id128)),
+      FAlertToken(u"{garner-"_s + QUuid::createUuid().toString(QUuid::Id128) + u'}')
 {
     QWebEngineScript reporter;
     reporter.setName(u"garner-frame-reporter"_s);
@@ -110,6 +127,10 @@ TJsDialogEvent TBrowserPage::RaiseDialog(TJsDialogType type, const QUrl &origin,
     event.MessageText = msg;
     event.DefaultPromptText = defaultValue;
     event.ForeignOrigin = !IsSameOriginAsMainFrame(origin, url());
+    if (msg.startsWith(FAlertToken)) {
+        event.Trusted = true;
+        event.MessageText = msg.mid(FAlertToken.size());
+    }
     emit JsDialog(event);
     return event;
 }
@@ -120,7 +141,7 @@ void TBrowserPage::javaScriptAlert(const QUrl &securityOrigin, const QString &ms
     if (event.SuppressMessage || event.Handled)
         return;
     // The normal alert, through the message seam so that tests can answer it.
-    ShowMessageThroughSeam(TMsgKind::Info, u"JavaScript Alert - "_s + securityOrigin.toString(), msg);
+    ShowMessageThroughSeam(TMsgKind::Info, u"JavaScript Alert - "_s + securityOrigin.toString(), event.MessageText);
 }
 
 bool TBrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &msg)
@@ -129,7 +150,7 @@ bool TBrowserPage::javaScriptConfirm(const QUrl &securityOrigin, const QString &
     if (event.SuppressMessage || event.Handled)
         return event.Handled && event.Accepted;
     return ShowMessageThroughSeam(TMsgKind::YesNo, u"JavaScript Confirm - "_s + securityOrigin.toString(),
-                                  msg)
+                                  event.MessageText)
         == TMsgAnswer::Yes;
 }
 
@@ -144,7 +165,11 @@ bool TBrowserPage::javaScriptPrompt(const QUrl &securityOrigin, const QString &m
             *result = event.PromptResult;
         return event.Accepted;
     }
-    return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+    // Nobody may be there to answer the engine's own modal box (a run without a display), and
+    // waiting for it would stop everything: the page gets the empty answer at once.
+    if (result)
+        result->clear();
+    return true;
 }
 
 void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
@@ -232,6 +257,48 @@ void TBrowserControl::ExecuteJavaScript(const QString &code)
     FPage->runJavaScript(code, QWebEngineScript::MainWorld);
 }
 
+void TBrowserControl::RunOwnScript(const QString &code)
+{
+    RequireMainThread("TBrowserControl::RunOwnScript");
+    // Both go the same way to the page's process, so the alert is in place when code runs.
+    FPage->runJavaScript(OwnWorldAlertScript(FPage->AlertToken()), QWebEngineScript::ApplicationWorld);
+    FPage->runJavaScript(code, QWebEngineScript::ApplicationWorld);
+    FSinceOwnScript.start();
+}
+
+void TBrowserControl::RunUserCode(const QString &code)
+{
+    RequireMainThread("TBrowserControl::RunUserCode");
+    FPage->runJavaScript(TokenAlertBlock(FPage->AlertToken(), code), QWebEngineScript::MainWorld);
+    FSinceOwnScript.start();
+}
+
+bool TBrowserControl::TakePopupAfterOwnScript(int ms)
+{
+    if (!FSinceOwnScript.isValid() || FSinceOwnScript.elapsed() > ms)
+        return false;
+    FSinceOwnScript.invalidate();
+    return true;
+}
+
+void TBrowserControl::AskResponsive(QObject *context, std::function<void()> answered)
+{
+    QPointer<QObject> receiver(context);
+    std::weak_ptr<bool> alive = FAlive;
+    FPage->runJavaScript(u"1"_s, QWebEngineScript::ApplicationWorld,
+                         [receiver, alive, answered = std::move(answered)](const QVariant &) {
+                             const std::shared_ptr<bool> browser = alive.lock();
+                             if (browser && *browser && receiver)
+                                 answered();
+                         });
+}
+
+void TBrowserControl::StopLoading()
+{
+    FStopped = FLoading;
+    FPage->triggerAction(QWebEnginePage::Stop);
+}
+
 void TBrowserControl::GetSource(const TBrowserFrame &frame, QObject *context, TSourceCallback callback)
 {
     RequireMainThread("TBrowserControl::GetSource");
@@ -278,6 +345,9 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
     switch (info.status()) {
     case QWebEngineLoadingInfo::LoadStartedStatus:
         FFrameSources.clear();
+        FLoadFailure.reset();
+        FLoading = true;
+        FStopped = false;
         emit LoadStart(this, frame);
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -287,10 +357,18 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
             status = info.errorCode();
         else if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
             status = 200;
+        FLoading = false;
+        FLoadFailure = LoadFailureOf(info);
+        // A load stopped for taking too long did not load either.
+        if (FStopped && !FLoadFailure && info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            FLoadFailure = TLoadFailure{0, u"已停止加载"_s};
+        FStopped = false;
         emit LoadEnd(this, frame, status);
         break;
     }
     case QWebEngineLoadingInfo::LoadStoppedStatus:
+        FLoading = false;
+        FStopped = false;
         break;
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QMetaType>
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWebEngineView>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QWebEngineProfile;
@@ -29,6 +31,14 @@ Q_DECLARE_METATYPE(TBrowserFrame)
 
 enum class TJsDialogType { Alert, Confirm, Prompt };
 
+// Why the main frame's last page did not load: an HTTP error status (HttpStatus, 400 and up)
+// or a network error (no HTTP status: refused, closed, name not found ...).
+struct TLoadFailure
+{
+    int HttpStatus = 0;
+    QString Reason;   // "404 Not Found", "net::ERR_CONNECTION_REFUSED"
+};
+
 // One JavaScript dialog. A handler sets SuppressMessage for an alert it recognises (the
 // page never shows it and its script goes on at once); Handled means the handler has
 // answered the dialog itself. Neither set: the normal dialog is shown.
@@ -44,6 +54,10 @@ struct TJsDialogEvent
     // site, a sandboxed or "data:" frame): its text speaks for that frame, never for the
     // page Garner drives, so no marker in it counts.
     bool ForeignOrigin = false;
+    // The alert came from one of Garner's own scripts (TBrowserControl::RunOwnScript,
+    // RunUserCode); the token that told so is no longer in MessageText. Any other alert is
+    // the page's own, whatever marker it holds.
+    bool Trusted = false;
     // Confirm and prompt answers when SuppressMessage or Handled is set.
     bool Accepted = false;
     QString PromptResult;
@@ -81,6 +95,8 @@ public:
     TBrowserPage(QWebEngineProfile *profile, QObject *parent);
 
     const QString &ReporterToken() const { return FToken; }
+    // What Garner's own scripts put in front of their alerts; the page never sees it.
+    const QString &AlertToken() const { return FAlertToken; }
 
 signals:
     void JsDialog(TJsDialogEvent &event);
@@ -102,6 +118,7 @@ private:
                                const QString &defaultValue);
 
     QString FToken;
+    QString FAlertToken;
 };
 
 // The embedded browser of every automation window: our QWebEngineView with the events and
@@ -130,6 +147,26 @@ public:
     // Runs code in the main frame's own world and returns at once; the script reports back
     // only through alerts.
     void ExecuteJavaScript(const QString &code);
+    // Runs one of Garner's page scripts in a world of its own beside the page's (it sees the
+    // page's elements, never the page's variables or its replaced functions); its alerts
+    // arrive Trusted.
+    void RunOwnScript(const QString &code);
+    // Runs code in the main frame's own world, as ExecuteJavaScript, but the alerts that code
+    // itself raises arrive Trusted (TokenAlertBlock).
+    void RunUserCode(const QString &code);
+    // True once for a popup within ms after RunOwnScript or RunUserCode: a click of Garner's
+    // own may open one window; the page's further ones are its own.
+    bool TakePopupAfterOwnScript(int ms);
+    // Calls answered once the page's process runs a script again: a page stuck in a script
+    // of its own never answers. Only while context exists.
+    void AskResponsive(QObject *context, std::function<void()> answered);
+
+    // The main frame's last page failed to load (cleared when the next one starts), and
+    // whether a main-frame page is loading now.
+    const std::optional<TLoadFailure> &MainFrameLoadFailure() const { return FLoadFailure; }
+    bool MainFrameLoading() const { return FLoading; }
+    // Stops the main frame's load; when one was in progress, it ends as failed.
+    void StopLoading();
 
     // The frame's whole markup, delivered later on the main thread, and only while context
     // exists. A sub-frame answers with the markup it reported at its load end.
@@ -162,6 +199,10 @@ private:
     // Markup each sub-frame reported at its load end, by frame id; emptied when the main
     // frame starts a new page.
     QHash<QString, QString> FFrameSources;
+    std::optional<TLoadFailure> FLoadFailure;
+    bool FLoading = false;
+    bool FStopped = false;           // StopLoading ended the load in progress
+    QElapsedTimer FSinceOwnScript;   // invalid once a popup was taken after it
     // Cleared first thing in the destructor: the engine answers pending source requests
     // while it goes down, and those answers must not reach a window any more.
     std::shared_ptr<bool> FAlive;

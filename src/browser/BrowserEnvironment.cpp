@@ -11,6 +11,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -67,14 +68,21 @@ void RegisterLocalScheme()
 
 void PrepareChromiumFlags()
 {
-    if (geteuid() != 0)
-        return;
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (flags.split(' ').contains(QByteArrayLiteral("--no-sandbox")))
-        return;
-    if (!flags.isEmpty())
-        flags.append(' ');
-    flags.append("--no-sandbox");
+    const QList<QByteArray> given = flags.split(' ');
+    auto add = [&flags](const char *flag) {
+        if (!flags.isEmpty())
+            flags.append(' ');
+        flags.append(flag);
+    };
+    if (geteuid() == 0 && !given.contains(QByteArrayLiteral("--no-sandbox")))
+        add("--no-sandbox");
+    // The engine's own pages (a page that cannot be loaded, say) speak the program's language,
+    // unless a language was asked for.
+    const bool languageGiven = std::any_of(given.begin(), given.end(),
+                                           [](const QByteArray &flag) { return flag.startsWith("--lang="); });
+    if (!languageGiven)
+        add("--lang=zh-CN");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
 }
 

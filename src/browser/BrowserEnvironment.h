@@ -19,7 +19,8 @@ class QWebEngineUrlSchemeHandler;
 void RegisterLocalScheme();
 
 // Chromium refuses to start its sandbox as root, so running as root (CI, these machines)
-// turns the sandbox off; any other user keeps it. Must run before the QApplication.
+// turns the sandbox off; any other user keeps it. The engine starts in Chinese (--lang)
+// unless the flags name a language. Must run before the QApplication.
 void PrepareChromiumFlags();
 
 // Builds the one handler of "local" requests; the browser library provides it, start-up

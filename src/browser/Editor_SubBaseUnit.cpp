@@ -9,6 +9,7 @@
 #include "RegexMatch.h"
 #include "SafeFile.h"
 #include "TalPubFuncUnit.h"
+#include "WindowPlacement.h"
 
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QThread>
@@ -56,7 +58,6 @@ TEditor_SubBaseFrm::TEditor_SubBaseFrm(QWidget *parent)
     setObjectName(u"Editor_SubBaseFrm"_s);
     setWindowTitle(u"Editor_SubBase"_s);
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
-    setWindowState(Qt::WindowMaximized);
 
     auto *formLayout = new QVBoxLayout(this);
     formLayout->setContentsMargins(0, 0, 0, 0);
@@ -109,6 +110,9 @@ TEditor_SubBaseFrm::TEditor_SubBaseFrm(QWidget *parent)
                        static_cast<QWidget *>(SpeedButton5)})
         panel3Layout->addWidget(w);
     panel3Layout->addWidget(edAddress, 1);
+    btnDevTools = MakeButton(Panel3, u"btnDevTools"_s, u"开发者工具(F12)"_s);
+    btnDevTools->setCheckable(true);
+    panel3Layout->addWidget(btnDevTools);
     panel2Layout->addWidget(Panel3);
 
     // The browser (made by CreateBrowser) sits above the developer tools in this splitter.
@@ -143,6 +147,10 @@ TEditor_SubBaseFrm::TEditor_SubBaseFrm(QWidget *parent)
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { SpeedButton3Click(); });
     connect(Timer1_Oenscript, &QTimer::timeout, this, [this] { Timer1_OenscriptTimer(); });
     connect(Timer1_PostSearch, &QTimer::timeout, this, [this] { Timer1_PostSearchTimer(); });
+    connect(btnDevTools, &QToolButton::clicked, this, &TEditor_SubBaseFrm::ToggleDevWindow);
+    auto *devToolsKey = new QShortcut(QKeySequence(Qt::Key_F12), this);
+    devToolsKey->setContext(Qt::WindowShortcut);
+    connect(devToolsKey, &QShortcut::activated, this, &TEditor_SubBaseFrm::ToggleDevWindow);
 }
 
 TEditor_SubBaseFrm::~TEditor_SubBaseFrm()
@@ -211,9 +219,33 @@ bool TEditor_SubBaseFrm::FormCloseQuery()
 
 void TEditor_SubBaseFrm::showEvent(QShowEvent *event)
 {
+    if (!FPlaced) {
+        FPlaced = true;
+        RestoreWindowPlacement(this, FormName(), PageWindowSize(this));
+        if (!RestoreSplitterSizes(Splitter1, FormName()))
+            ArrangeSplitters();
+    }
     QDialog::showEvent(event);
     if (!event->spontaneous())
         FormShow();
+}
+
+void TEditor_SubBaseFrm::hideEvent(QHideEvent *event)
+{
+    if (FPlaced && !event->spontaneous()) {
+        SaveWindowPlacement(this, FormName());
+        SaveSplitterSizes(Splitter1, FormName());
+    }
+    QDialog::hideEvent(event);
+}
+
+void TEditor_SubBaseFrm::ArrangeSplitters()
+{
+}
+
+int TEditor_SubBaseFrm::PageHeight() const
+{
+    return crm && crm->isVisible() ? crm->height() : 0;
 }
 
 void TEditor_SubBaseFrm::closeEvent(QCloseEvent *event)
@@ -359,14 +391,14 @@ void TEditor_SubBaseFrm::ExecuteJScript(const QString &S)
     }
     code.replace(u"{Page_Index}"_s, QString::number(FPage_Index), Qt::CaseInsensitive);
     if (crm)
-        crm->ExecuteJavaScript(UserCodeScript(code));
+        crm->RunUserCode(UserCodeScript(code));
 }
 
 void TEditor_SubBaseFrm::SetOneInputValue(const QString &Key, const QString &Value, const QString &Suffix)
 {
     WriteLog(u"before "_s + u"SetOneInputValue"_s + Suffix);
     if (crm)
-        crm->ExecuteJavaScript(SetInputScript(Key, Value, Suffix));
+        crm->RunOwnScript(SetInputScript(Key, Value, Suffix));
 }
 
 void TEditor_SubBaseFrm::SearchPost(const QString &Key)
@@ -376,7 +408,7 @@ void TEditor_SubBaseFrm::SearchPost(const QString &Key)
     FHadSearch = false;
     WaitSeconds(1.5);
     if (crm)
-        crm->ExecuteJavaScript(SearchClickScript(Key));
+        crm->RunOwnScript(SearchClickScript(Key));
     WriteLog(u"输入关键词后开始搜索！"_s);
 }
 
@@ -384,7 +416,7 @@ void TEditor_SubBaseFrm::ClickOneElement(const QString &Key, const QString &Done
 {
     FTmp_ClickOneEmementHtml = Key;
     if (crm)
-        crm->ExecuteJavaScript(ClickElementScript(Key, DoneMarker, FailMarker));
+        crm->RunOwnScript(ClickElementScript(Key, DoneMarker, FailMarker));
 }
 
 void TEditor_SubBaseFrm::InputKeyWord()
@@ -420,7 +452,10 @@ void TEditor_SubBaseFrm::WaitSeconds(double Seconds)
 void TEditor_SubBaseFrm::OpenDevWindow(const QPoint &Point)
 {
     DevTools->setVisible(true);
-    Splitter->setSizes({qMax(1, Splitter->height() - 218), 218});
+    btnDevTools->setChecked(true);
+    // The tools take at most a third of the height: the page stays what the user looks at.
+    const int toolsHeight = qMin(218, Splitter->height() / 3);
+    Splitter->setSizes({qMax(1, Splitter->height() - toolsHeight), toolsHeight});
     if (crm)
         crm->ShowDevTools(ChromiumDevTools1, Point);
 }
@@ -430,6 +465,15 @@ void TEditor_SubBaseFrm::CloseDevWindow()
     DevTools->setVisible(false);
     if (crm)
         crm->CloseDevTools();
+    btnDevTools->setChecked(false);
+}
+
+void TEditor_SubBaseFrm::ToggleDevWindow()
+{
+    if (DevTools->isVisible())
+        CloseDevWindow();
+    else
+        OpenDevWindow(FmousePoint);
 }
 
 void TEditor_SubBaseFrm::ShowFormatMessage(const QString &Pattern, const QList<QVariant> &Args)
@@ -510,12 +554,17 @@ void TEditor_SubBaseFrm::crmJsdialog(TBrowserControl *browser, TJsDialogEvent &e
 {
     // Garner's own scripts run in the main frame; a frame of another origin (an advertising
     // frame, say) raises a plain alert whatever it holds, and the window never hears it.
+    if (event.DialogType == TJsDialogType::Prompt)
+        WriteLog(u"网页的输入框（prompt）已自动以空白回答："_s + event.MessageText.left(ShownTextLength));
     if (event.ForeignOrigin)
         return;
-    event.SuppressMessage = HandleFormMarkers(event.MessageText);
+    if (event.Trusted)
+        event.SuppressMessage = HandleFormMarkers(event.MessageText);
     bool cancel = false; // nobody reads it
+    FJsDialogTrusted = event.Trusted;
     Jsdialog(browser, event.OriginUrl, event.DialogType, event.MessageText, event.DefaultPromptText,
              event.SuppressMessage, cancel, event.Handled);
+    FJsDialogTrusted = false;
     event.Handled = false;
 }
 

@@ -24,7 +24,8 @@ class QWebEngineView;
 // clicks the search button after a page has loaded, runs user page code, hears the
 // scripts' alerts and hands every alert on to Jsdialog, which derived windows extend. An
 // alert from a frame of another origin than the main frame's is neither read for markers
-// nor handed on: it is shown as a plain alert.
+// nor handed on: it is shown as a plain alert. An alert the page raised itself (not one of
+// Garner's own scripts, TJsDialogEvent::Trusted) is handed on, but no marker in it counts.
 // It owns the script interpreter its scripts run on and answers the browser's host names.
 class TEditor_SubBaseFrm : public QDialog, public TBaseFrm, public TBaseScriptHost
 {
@@ -49,6 +50,7 @@ public:
     QToolButton *SpeedButton3;
     QToolButton *SpeedButton5;
     QLineEdit *edAddress;
+    QToolButton *btnDevTools; // shows and hides the developer tools, as F12 does
     QSplitter *Splitter;
     QWidget *DevTools;
     QWebEngineView *ChromiumDevTools1;
@@ -107,6 +109,9 @@ public:
     void CreateBrowser();
     void OpenDevWindow(const QPoint &Point);
     void CloseDevWindow();
+    void ToggleDevWindow();
+    // The height of the page in the browser (0 while the browser is hidden).
+    int PageHeight() const;
     void ShowFormatMessage(const QString &Pattern, const QList<QVariant> &Args);
 
     // --- Handlers ---
@@ -138,14 +143,25 @@ protected:
     virtual void crmBeforeContextMenu(TBrowserControl *browser, TContextMenuModel &model);
     virtual void crmContextMenuCommand(TBrowserControl *browser, int commandId, const QPoint &point);
 
+    // While Jsdialog runs: the alert came from Garner's own scripts, so its markers count.
+    bool JsDialogTrusted() const { return FJsDialogTrusted; }
+
     QString WindowClassName() const override;
+    // The first show puts the window where the user left it (or at a size that shows the
+    // page) and divides its splitters; hiding remembers both.
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // Divides the splitters of a window that has no stored division; here: as built.
+    virtual void ArrangeSplitters();
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    bool FPlaced = false;
     // The form's own markers; true when the alert is to be suppressed.
     bool HandleFormMarkers(const QString &message);
     void HandleCallMessage(const QString &message);
     void WriteGetInfoPage(const QString &message);
+
+    bool FJsDialogTrusted = false;
 };

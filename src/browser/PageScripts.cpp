@@ -95,6 +95,20 @@ QString QuoteJs(QStringView text)
     return QChar(u'\'') + JsStringBody(text, u'\'') + QChar(u'\'');
 }
 
+namespace {
+
+// An element identifier as the page's own markup can hold it: the browser reads every line
+// break of a page as LF, while a stored identifier may carry CR LF.
+QString QuoteKey(const QString &key)
+{
+    QString text = TrimText(key);
+    text.replace(u"\r\n"_s, u"\n"_s);
+    text.replace(u'\r', u'\n');
+    return QuoteJs(text);
+}
+
+} // namespace
+
 QString SetInputFunctionName(const QString &suffix)
 {
     return u"SetOneInputValue"_s + suffix;
@@ -107,7 +121,7 @@ QString SetInputScript(const QString &key, const QString &value, const QString &
         {u"S", suffix},
         {u"F", function},
         {u"QKey", QuoteJs(key)},
-        {u"QTrimKey", QuoteJs(TrimText(key))},
+        {u"QTrimKey", QuoteKey(key)},
         {u"QValue", QuoteJs(value)},
         {u"QF", QuoteJs(function)},
         {u"QType", QuoteJs(u"2")},
@@ -137,7 +151,7 @@ QString SearchClickScript(const QString &key)
 {
     const TFields fields = {
         {u"S", u"_SeachPost"_s},
-        {u"QTrimKey", QuoteJs(TrimText(key))},
+        {u"QTrimKey", QuoteKey(key)},
     };
     return JoinScript(FillLines({
     uR"js( var i$S$=-1,origLength$S$, obj$S$, One$S$, data$S$, flag; )js",
@@ -162,7 +176,7 @@ QString SearchClickScript(const QString &key)
 
 QString ClickElementScript(const QString &key, const QString &doneMarker, const QString &failMarker)
 {
-    const TFields fields = {{u"QTrimKey", QuoteJs(TrimText(key))}};
+    const TFields fields = {{u"QTrimKey", QuoteKey(key)}};
     const QStringList lines = FillLines({
     uR"js( var i,origLength, obj, Flag2; var ClickElememnt_Result = 0;)js",
     uR"js( Flag2 = false; origLength = document.all.length; )js",
@@ -226,7 +240,7 @@ QString ClickElementScript(const QString &key, const QString &doneMarker, const 
 
 QString NextPageScript(const QString &key)
 {
-    const TFields fields = {{u"QTrimKey", QuoteJs(TrimText(key))}};
+    const TFields fields = {{u"QTrimKey", QuoteKey(key)}};
     return JoinScript(FillLines({
     uR"js( var i,origLength, obj, Flag2; GoNext_Result = 0; )js",
     uR"js( Flag2 = false; origLength = document.all.length; )js",
@@ -278,6 +292,18 @@ QString NextPageScript(const QString &key)
 QString UserCodeScript(const QString &code)
 {
     return code + u"\r\n; alert(\"{hadGoNext}\");"_s;
+}
+
+QString OwnWorldAlertScript(const QString &token)
+{
+    return u"if (!self.garnerPageAlert) { self.garnerPageAlert = alert;"
+           u" alert = function (m) { self.garnerPageAlert($QToken$ + m); }; }"_s.replace(u"$QToken$"_s, QuoteJs(token));
+}
+
+QString TokenAlertBlock(const QString &token, const QString &code)
+{
+    return u"{ let alert = function (m) { window.alert($QToken$ + m); };\r\n"_s.replace(u"$QToken$"_s, QuoteJs(token))
+        + code + u"\r\n}"_s;
 }
 
 bool IsScriptIdentifier(QStringView name)
@@ -336,12 +362,17 @@ QString PickModeScript()
     "border:2px solid #e4393c;background:rgba(228,57,60,0.12);box-sizing:border-box;";
   var events = ["click", "mousedown", "mouseup", "dblclick", "auxclick", "pointerdown", "pointerup"];
   function swallow(e) { e.preventDefault(); e.stopPropagation(); e.stopImmediatePropagation(); }
-  function over(e) {
-    var r = e.target.getBoundingClientRect();
+  // The box is fixed to the window, so it is placed again whenever the page or a part of
+  // it scrolls under the element it marks.
+  var current = null;
+  function place() {
+    if (!current) return;
+    var r = current.getBoundingClientRect();
     box.style.left = r.left + "px"; box.style.top = r.top + "px";
     box.style.width = r.width + "px"; box.style.height = r.height + "px";
     box.style.display = "block";
   }
+  function over(e) { current = e.target; place(); }
   // Where the element's start tag lies in the page's markup: marked for a moment with an
   // attribute of its own, found in the document's markup, and unmarked.
   function offsetOf(el) {
@@ -355,6 +386,8 @@ QString PickModeScript()
   function stop() {
     document.removeEventListener("mouseover", over, true);
     document.removeEventListener("keydown", key, true);
+    window.removeEventListener("scroll", place, true);
+    window.removeEventListener("resize", place);
     events.forEach(function (name) { document.removeEventListener(name, pick, true); });
     if (box.parentNode) box.parentNode.removeChild(box);
     window.$Handle$ = null;
@@ -374,6 +407,8 @@ QString PickModeScript()
   }
   document.addEventListener("mouseover", over, true);
   document.addEventListener("keydown", key, true);
+  window.addEventListener("scroll", place, true);
+  window.addEventListener("resize", place);
   events.forEach(function (name) { document.addEventListener(name, pick, true); });
   document.documentElement.appendChild(box);
   window.$Handle$ = { stop: stop };

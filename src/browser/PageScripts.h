@@ -45,6 +45,19 @@ QString NextPageScript(const QString &key);
 // The user's page code followed by CR LF and the "{hadGoNext}" report.
 QString UserCodeScript(const QString &code);
 
+// Where Garner's own reports come from. A page can raise the same marker words itself (from
+// its own scripts or from the click handlers that Garner's clicks set off), so every alert
+// of Garner's scripts begins with a token that the page never sees, and only an alert that
+// carries it counts as a report.
+//
+// Run once before each of Garner's own scripts in the isolated world they run in: from
+// then on alert there puts token in front of its text. The page's own world keeps its alert.
+QString OwnWorldAlertScript(const QString &token);
+// code in the page's own world (user code, which may call the page's functions), with
+// alert, as code itself names it, putting token in front; "var" declarations still go to
+// the page. Alerts of the page's functions that code calls carry no token.
+QString TokenAlertBlock(const QString &token, const QString &code);
+
 // name + "_Result=" + position: the answer to a "_Call" message, run as a script of its own.
 // The name comes from the page's alert, so only a plain identifier is answered; for any
 // other name the reply is empty and nothing is to be run.

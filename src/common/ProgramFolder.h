@@ -3,10 +3,10 @@
 #include <QString>
 #include <functional>
 
-// The folder that holds everything Garner keeps "in the program folder": the rule tree,
-// the rule store, the language file, result folders and the browser cache. It is the
-// folder of the executable unless GARNER_HOME names another one (tests, read-only
-// installs). Nothing else in Garner decides where those files live.
+// The folder that holds everything Garner keeps "in the program folder": the rule tree, the rule
+// store, the language file, result folders and the browser cache. GARNER_HOME names it; else it is
+// the executable's folder if writable, else (installed) $XDG_DATA_HOME/garner, by default
+// ~/.local/share/garner, made when asked for (ProgramFolderChoice.h). Nothing else decides it.
 QString ProgramFolder();
 
 // ProgramFolder() joined with a relative name, with the platform's separators left to Qt.

@@ -3,6 +3,8 @@
 #include "MD5.h"
 #include "PubStringUnit.h"
 
+#include <exception>
+
 namespace {
 
 QString TextSetting(const char *name, const char *fallback)
@@ -75,6 +77,33 @@ QString PubPWD::SetPWD(const QString &text, const QString &key)
 QString PubPWD::GetPWD(const QString &text, const QString &key)
 {
     return UnMaskText(PubString::HexStrToStr(text), key);
+}
+
+bool PubPWD::IsReadablePWD(const QString &text, const QString &key)
+{
+    QString raw;
+    try {
+        raw = PubString::HexStrToStr(text);
+    } catch (const std::exception &) {
+        return false;
+    }
+    const QString k = CompositeKey(key);
+    // With the right key a short password is followed by MaskText's padding, which comes
+    // back as zeros up to the key's length, and nothing else comes back as a zero or as a
+    // control character (nobody types one into a password box).
+    qsizetype zeros = -1;
+    for (qsizetype i = 1; i <= raw.size(); ++i) {
+        const uint code = raw[i - 1].unicode() ^ MaskStep(i, k);
+        if (zeros >= 0) {
+            if (code != 0)
+                return false;
+        } else if (code == 0) {
+            zeros = i;
+        } else if (code < 0x20 || (code >= 0x7F && code < 0xA0)) {
+            return false;
+        }
+    }
+    return zeros < 0 || raw.size() == k.size();
 }
 
 QString PubPWD::SetPWDEx(const QString &text, const QString &key)

@@ -16,6 +16,9 @@ public:
     // The password back from SetPWD's text; throws EConvertError on a text that is not
     // hexadecimal.
     static QString GetPWD(const QString &text, const QString &key);
+    // Whether GetPWD gives back what was masked: a text masked with other keys (another
+    // installation's) unmasks to control characters where the password or its padding was.
+    static bool IsReadablePWD(const QString &text, const QString &key);
     // The digest of SetPWD's text.
     static QString SetPWDEx(const QString &text, const QString &key);
 

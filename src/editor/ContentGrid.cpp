@@ -61,6 +61,10 @@ TContentGrid::TContentGrid(QWidget *parent)
     setItemDelegate(new TContentDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    // One line per cell: a cut expression too long for its column ends in "…" instead of
+    // being wrapped out of sight after its first piece.
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // Rows are moved by dragging their number in the left header.
     verticalHeader()->setSectionsMovable(true);

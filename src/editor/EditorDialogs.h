@@ -18,6 +18,8 @@ struct TCutRequest
     TCutMode Mode = TCutMode::Expression;
     QString Text;           // the cell's or the edit's text, which the dialog may replace
     QString CaptionPrefix;  // the content field's name and "--", or nothing
+    QString Caption;        // the dialog's caption in place of its mode's, or nothing
+    QString IdentifierName; // what the edited identifier is called ("网页元素标识"), or nothing
     bool SearchPosting = false;
     QString Url;            // the test address, or the start address when that is blank
     QString Keyword, KeyBs, KeyButton; // empty unless the rule searches a keyword
@@ -26,6 +28,10 @@ struct TCutRequest
     QString Marker;
     QString Fields;
     int FieldRow = 0;
+    // Where the rule reads its records: its source mode and element identifier, so that the
+    // preview cuts the text a run reads.
+    QString MemoSource;
+    QString ElementKey;
     TPickStart Pick = TPickStart::None;
 };
 
@@ -43,6 +49,10 @@ struct TCutAnswer
     QString Marker;                 // the first-record marker when the dialog set one; else empty
     QList<TProposedField> Fields;   // fields "自动识别" found, to add to the rule
     QString NextPage;               // the next-page identifier "自动识别" found; else empty
+    // Where the proposed marker holds: the source mode and element identifier to give the
+    // rule with it; both empty when the dialog proposed no marker.
+    QString MemoSource;
+    QString ElementKey;
 };
 
 // The editor's helper dialogs, reached through one set of hooks so that the editor does
@@ -53,6 +63,8 @@ struct TEditorDialogs
     std::function<bool(QWidget *owner, const TCutRequest &request, TCutAnswer &answer)> CutBounds;
     std::function<bool(QWidget *owner, QString &ruleId, QString &ruleName)> PickRule;
     std::function<bool(QWidget *owner, QString &expression)> FuncCatalogue;
+    // "测试规则": tries the stored rule on its first page and shows the report.
+    std::function<void(QWidget *owner, const QString &ruleId, const QString &ruleName)> TestRule;
 };
 
 // The dialogs every new editor starts with. The program fills them once at start-up;

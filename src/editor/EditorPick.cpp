@@ -48,6 +48,8 @@ void TEditorFrm::OpenCutForRow(int row, TCutMode mode, TPickStart pick)
     request.Marker = edtFirstRecBS->text();
     request.Fields = sgMemo->CommandText();
     request.FieldRow = row;
+    request.MemoSource = cbbSource->currentText();
+    request.ElementKey = edtElementBS->text();
     request.Pick = pick;
     TCutAnswer answer;
     if (!FDialogs.CutBounds(this, request, answer))
@@ -62,6 +64,10 @@ void TEditorFrm::ApplyCutAnswer(const TCutAnswer &answer)
 {
     if (!answer.Marker.isEmpty())
         edtFirstRecBS->setText(answer.Marker);
+    if (!answer.MemoSource.isEmpty()) {
+        cbbSource->setEditText(answer.MemoSource);
+        edtElementBS->setText(answer.ElementKey);
+    }
     for (const TProposedField &field : answer.Fields) {
         sgMemo->AddRow();
         const int row = sgMemo->SelectedRow();
@@ -91,6 +97,8 @@ void TEditorFrm::btnDetectClick()
     TCutRequest request = CutRequest(TCutMode::Cut, QString(), QString(), true);
     request.Marker = edtFirstRecBS->text();
     request.Fields = sgMemo->CommandText();
+    request.MemoSource = cbbSource->currentText();
+    request.ElementKey = edtElementBS->text();
     request.Pick = TPickStart::Detect;
     TCutAnswer answer;
     if (FDialogs.CutBounds(this, request, answer))
@@ -103,6 +111,8 @@ void TEditorFrm::btnPickNextClick()
         return;
     TCutRequest request = CutRequest(TCutMode::Expression, edtPageBS->text(), QString(), true);
     request.Pick = TPickStart::NextPage;
+    request.Caption = btnPickNext->text();
+    request.IdentifierName = u"下一页标识"_s;
     TCutAnswer answer;
     if (!FDialogs.CutBounds(this, request, answer))
         return;

@@ -4,8 +4,11 @@
 #include "CommaList.h"
 #include "ContentGrid.h"
 #include "FlowChart.h"
+#include "RuleCheck.h"
 #include "RuleStore.h"
+#include "RunLimit.h"
 #include "TalPubFuncUnit.h"
+#include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +16,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -69,6 +73,9 @@ TEditorFrm::TEditorFrm(QWidget *parent)
     saveFont.setBold(true);
     btnSave->setFont(saveFont);
     toolBar->addWidget(btnSave);
+    btnTest = Named(new QToolButton(toolBar), u"btnTest"_s);
+    btnTest->setText(u"测试规则"_s);
+    toolBar->addWidget(btnTest);
     layout->addWidget(toolBar);
 
     FlowChart1 = Named(new TFlowChart(this), u"FlowChart1"_s);
@@ -96,6 +103,7 @@ TEditorFrm::TEditorFrm(QWidget *parent)
     layout->addLayout(bottom);
 
     connect(btnSave, &QToolButton::clicked, this, &TEditorFrm::btnSaveClick);
+    connect(btnTest, &QToolButton::clicked, this, &TEditorFrm::btnTestClick);
     connect(FlowChart1, &TFlowChart::BoxSelected, this, &TEditorFrm::FlowChart1Selected);
     connect(btnOther, &QToolButton::clicked, this, &TEditorFrm::btnOtherClick);
     connect(chkNeedKey, &QCheckBox::toggled, this, &TEditorFrm::UpdatePanels);
@@ -265,6 +273,14 @@ void TEditorFrm::BuildPage3(QWidget *page)
     lblPageType->hide();
     cbbPageType->hide();
     layout->addWidget(pnlPage);
+    auto *limits = new QFormLayout;
+    edtMaxPages = Named(new QLineEdit(page), u"edtMaxPages"_s);
+    edtMaxRecords = Named(new QLineEdit(page), u"edtMaxRecords"_s);
+    for (QLineEdit *edit : {edtMaxPages, edtMaxRecords})
+        edit->setPlaceholderText(u"不限"_s);
+    limits->addRow(Label(u"最大页数"_s, page, u"lblMaxPages"_s), edtMaxPages);
+    limits->addRow(Label(u"最大记录数"_s, page, u"lblMaxRecords"_s), edtMaxRecords);
+    layout->addLayout(limits);
     layout->addStretch();
 }
 
@@ -277,6 +293,7 @@ void TEditorFrm::FormCreate()
     SetOtherOpen(false);
     UpdatePanels();
     sgMemo->Reset();
+    FSavedRule = CollectRule();
 }
 
 void TEditorFrm::AddOthLanguage(TeLanguage *fl)
@@ -289,10 +306,45 @@ void TEditorFrm::AddOthLanguage(TeLanguage *fl)
 
 void TEditorFrm::showEvent(QShowEvent *event)
 {
+    if (!FPlaced) {
+        FPlaced = true;
+        RestoreWindowPlacement(this, FormName(), size());
+    }
     FOtherOpenHeight = height() * 2 / 5;
     if (FOtherOpen)
         SetOtherOpen(true);
     QDialog::showEvent(event);
+}
+
+void TEditorFrm::hideEvent(QHideEvent *event)
+{
+    if (FPlaced && !event->spontaneous())
+        SaveWindowPlacement(this, FormName());
+    QDialog::hideEvent(event);
+}
+
+bool TEditorFrm::Modified()
+{
+    sgMemo->CommitPendingEdit();
+    return CollectRule() != FSavedRule;
+}
+
+void TEditorFrm::reject()
+{
+    // Escape and closing the window come here: edits are never dropped without a word.
+    if (Modified()) {
+        switch (TPub::MsgYesNoCancelBox(u"是否保存修改？"_s)) {
+        case TPub::IdYes:
+            if (!SaveRule())
+                return;
+            break;
+        case TPub::IdNo:
+            break;
+        default:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void TEditorFrm::FlowChart1Selected(int number)
@@ -308,6 +360,7 @@ void TEditorFrm::btnOtherClick()
 void TEditorFrm::SetOtherOpen(bool open)
 {
     FOtherOpen = open;
+    btnOther->setText(open ? u"其他项目<<"_s : u"其他项目>>"_s);
     pnlOtherItems->setVisible(open);
     grpOther->setFixedHeight(open ? FOtherOpenHeight : OtherClosedHeight);
 }
@@ -334,6 +387,7 @@ void TEditorFrm::SetParam(const QString &ID, const QString &ACap)
     FStore->Load();
     if (const std::optional<TRuleRecord> rule = FStore->Read(FID))
         LoadRule(*rule);
+    FSavedRule = CollectRule();
 }
 
 void TEditorFrm::LoadRule(const TRuleRecord &rule)
@@ -363,6 +417,8 @@ void TEditorFrm::LoadRule(const TRuleRecord &rule)
     edtPageBS->setText(rule.PageGoPageBS);
     cbbPageType->setEditText(rule.PageType);
     LoadOtherSettings(rule);
+    edtMaxPages->setText(rule.PageMaxPages);
+    edtMaxRecords->setText(rule.PageMaxRecords);
     UpdatePanels();
 }
 
@@ -393,6 +449,8 @@ TRuleRecord TEditorFrm::CollectRule()
     rule.PageGoPageBS = edtPageBS->text();
     rule.PageType = cbbPageType->currentText();
     CollectOtherSettings(rule);
+    rule.PageMaxPages = edtMaxPages->text().trimmed();
+    rule.PageMaxRecords = edtMaxRecords->text().trimmed();
     return rule;
 }
 
@@ -406,16 +464,56 @@ void TEditorFrm::btnDeleteClick()
     sgMemo->DeleteSelectedRow();
 }
 
+bool TEditorFrm::LimitsValid()
+{
+    for (const auto &[edit, what] : {std::pair{edtMaxPages, u"最大页数"_s}, std::pair{edtMaxRecords, u"最大记录数"_s}}) {
+        if (ReadRunLimit(edit->text()).Valid)
+            continue;
+        FlowChart1->Select(3);
+        PageControl1->setCurrentIndex(3);
+        edit->setFocus();
+        TPub::MsgErrBox(RunLimitError(what, edit->text()));
+        return false;
+    }
+    return true;
+}
+
 void TEditorFrm::btnSaveClick()
 {
+    SaveRule();
+}
+
+bool TEditorFrm::SaveRule()
+{
+    if (!LimitsValid())
+        return false;
     sgMemo->CommitPendingEdit();
     if (const QString problem = OtherSettingsProblem(); !problem.isEmpty()) {
         TPub::MsgErrBox(problem);
-        return;
+        return false;
     }
+    const QStringList problems = RuleRunProblems(CollectRule());
+    if (!problems.isEmpty()
+        && !TPub::MsgYesNoBox(u"这条规则运行时采集不到数据："_s % problems.join(u"，"_s) % u"。仍要保存吗？"_s))
+        return false;
     sgMemo->CleanBeforeSave();
-    FStore->Write(FID, FNAME, CollectRule());
+    try {
+        FStore->Write(FID, FNAME, CollectRule());
+    } catch (const std::exception &error) {
+        // The window stays open with every edit, so nothing is lost.
+        TPub::MsgErrBox(QString::fromUtf8(error.what()));
+        return false;
+    }
+    FSavedRule = CollectRule();
     TPub::MsgBox(FL->GetConst(u"Saveed"_s, true));
+    return true;
+}
+
+void TEditorFrm::btnTestClick()
+{
+    // A run reads the stored rule, so the rule is tested as it is saved.
+    if (FDialogs.TestRule && SaveRule())
+        FDialogs.TestRule(this, FID, FNAME);
 }
 
 TCutRequest TEditorFrm::CutRequest(TCutMode mode, const QString &text, const QString &captionPrefix, bool searchPosting) const
@@ -438,8 +536,12 @@ void TEditorFrm::ButtonEditClick(TButtonEdit *edit, bool searchPosting)
 {
     if (!FDialogs.CutBounds)
         return;
+    TCutRequest request = CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting);
+    // Every identifier edit has its label beside it, named after it.
+    if (const auto *label = findChild<QLabel *>(u"lbl"_s + edit->objectName().mid(3)))
+        request.IdentifierName = label->text();
     TCutAnswer answer;
-    if (FDialogs.CutBounds(this, CutRequest(TCutMode::Expression, edit->text(), QString(), searchPosting), answer))
+    if (FDialogs.CutBounds(this, request, answer))
         edit->setText(answer.Result);
 }
 

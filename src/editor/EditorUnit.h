@@ -2,6 +2,7 @@
 
 #include "BaseUnit.h"
 #include "EditorDialogs.h"
+#include "RuleStore.h"
 
 #include <QDialog>
 #include <memory>
@@ -20,8 +21,6 @@ class TButtonEdit;
 class TContentGrid;
 class TFlowChart;
 class TPelMemoryDataSet;
-class TRuleStore;
-struct TRuleRecord;
 
 // The rule editor: one rule's addresses, keyword search and login, content fields, where
 // the content is taken from, paging, a hint and a note. Opened modally by the rule library
@@ -46,6 +45,7 @@ public:
 
     // Tool bar and flow chart.
     QToolButton *btnSave;
+    QToolButton *btnTest;    // "测试规则": saves, then tries the rule on its first page
     TFlowChart *FlowChart1;
     QTabWidget *PageControl1;
     // Page 0: addresses.
@@ -96,6 +96,9 @@ public:
     QLineEdit *edtProxyUser;
     QLineEdit *edtProxyPwd;
     QLineEdit *edtUserAgent;
+    // Run limits (empty: none); they also bound a rule that does not page on.
+    QLineEdit *edtMaxPages;
+    QLineEdit *edtMaxRecords;
     // Bottom.
     QLineEdit *edtMainInfo1;
     QLineEdit *edtMainInfo2;
@@ -109,12 +112,19 @@ public:
     void btnAddClick();
     void btnDeleteClick();
     void btnSaveClick();
+    void btnTestClick();
     void btnPickClick();
     void btnDetectClick();
     void btnPickNextClick();
 
+    // Whether the rule in the window differs from the one loaded or saved last.
+    bool Modified();
+    // Asks "是否保存修改？" when there are unsaved edits; Escape and closing come here.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void BuildPage0(QWidget *page);
@@ -134,6 +144,8 @@ private:
     void cbbPageTypeChange();
     void LoadRule(const TRuleRecord &rule);
     TRuleRecord CollectRule();
+    // A limit that is not a positive whole number is named in a message and not saved.
+    bool LimitsValid();
 
     // The helper dialogs.
     void ButtonEditClick(TButtonEdit *edit, bool searchPosting);
@@ -144,7 +156,13 @@ private:
     void OpenCutForRow(int row, TCutMode mode, TPickStart pick);
     void ApplyCutAnswer(const TCutAnswer &answer);
 
+    // Saves after warning about what keeps the rule from running; false when not saved (also
+    // when a limit is refused).
+    bool SaveRule();
+
     std::unique_ptr<TRuleStore> FStore;
+    TRuleRecord FSavedRule;
+    bool FPlaced = false;
     TEditorDialogs FDialogs;
     bool FOtherOpen = false;
 };

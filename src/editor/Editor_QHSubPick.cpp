@@ -78,6 +78,22 @@ void TEditor_QHSubFrm::SetRuleContext(const QString &Marker, const QString &Fiel
     FFieldRow = FieldRow;
 }
 
+void TEditor_QHSubFrm::SetRuleSource(const QString &MemoSource, const QString &ElementKey)
+{
+    FMemoSource = TrimText(MemoSource);
+    FElementKey = TrimText(ElementKey);
+}
+
+void TEditor_QHSubFrm::TakeProposedMarker(const QString &marker, const QString &elementKey, int members)
+{
+    FElementKey = elementKey;
+    FMemoSource = elementKey.isEmpty() ? u"1-网页"_s : u"2-网页中的某个元素"_s;
+    FSourceProposed = true;
+    FListMembers = members;
+    edtMarker->setText(marker);
+    FMarkerProposed = true;
+}
+
 void TEditor_QHSubFrm::SetPickStart(TPickStart Start)
 {
     FPickStart = Start;
@@ -107,14 +123,38 @@ void TEditor_QHSubFrm::btnDetectClick()
             ShowStatus(u"自动识别："_s + list.Problem);
             return;
         }
-        edtMarker->setText(list.Marker);
-        FMarkerProposed = true;
-        for (const TDetectedField &field : list.Fields)
+        TakeProposedMarker(list.Marker, list.ElementKey, list.Members);
+        QList<TDetectedField> fields = list.Fields;
+        QString nextPage = list.NextPage;
+        // Opened for one field, the dialog fills that field; the other fields and the
+        // next-page link join the rule only when the user says so.
+        if (FFieldRow > 0 && !fields.isEmpty()) {
+            const TDetectedField first = fields.takeFirst();
+            edtStart->setPlainText(first.Start);
+            edtEnd->setPlainText(first.End);
+            QStringList names;
+            for (const TDetectedField &field : std::as_const(fields))
+                names.append(field.Name);
+            QStringList more;
+            if (!fields.isEmpty())
+                more.append(u"%1个字段（%2）"_s.arg(fields.size()).arg(names.join(u"、"_s)));
+            if (!nextPage.isEmpty())
+                more.append(u"下一页标识"_s);
+            if (!more.isEmpty()
+                && !TPub::MsgYesNoBox(u"自动识别的字段“%1”已填入当前字段。另外还识别出%2，要一起加入规则吗？"_s
+                                          .arg(first.Name, more.join(u"和"_s)))) {
+                fields.clear();
+                nextPage.clear();
+            }
+        }
+        for (const TDetectedField &field : std::as_const(fields))
             RetFields.append({field.Name, JoinCutExpression(field.Start, field.End)});
-        RetNextPage = list.NextPage;
+        RetNextPage = nextPage;
         SchedulePreview();
-        ShowStatus(u"自动识别：%1 条记录，%2 个字段%3"_s.arg(list.Records).arg(list.Fields.size())
-                       .arg(list.NextPage.isEmpty() ? QString() : u"，找到下一页"_s));
+        const QString shortfall = ShortfallText(list.Members, list.Records);
+        ShowStatus(u"自动识别：%1 项，%2 个字段%3%4"_s.arg(list.Members).arg(list.Fields.size())
+                       .arg(list.NextPage.isEmpty() ? QString() : u"，找到下一页"_s)
+                       .arg(shortfall.isEmpty() ? QString() : u"；"_s + shortfall));
     });
 }
 
@@ -216,10 +256,8 @@ void TEditor_QHSubFrm::ProposeField()
         return;
     const auto kind = TPickValue(cbbValueKind->currentData().toInt());
     const TRecordGroup group = FProposer->GroupOf(FPickedNode);
-    if (TrimText(edtMarker->text()).isEmpty() || FMarkerProposed) {
-        edtMarker->setText(group.Marker);
-        FMarkerProposed = true;
-    }
+    if (TrimText(edtMarker->text()).isEmpty() || FMarkerProposed)
+        TakeProposedMarker(group.Marker, group.ElementKey, int(group.Members.size()));
     const TCutProposal cut = FProposer->ProposeCut(group, TrimText(edtMarker->text()), FPickedNode, kind);
     if (!cut.Found) {
         ShowStatus(u"点选："_s + cut.Problem);
@@ -227,7 +265,11 @@ void TEditor_QHSubFrm::ProposeField()
     }
     edtStart->setPlainText(cut.Start);
     edtEnd->setPlainText(cut.End);
-    ShowStatus(u"点选：%1 条记录中 %2 条有这个字段，%3 条截取正确"_s.arg(cut.Records).arg(cut.WithField).arg(cut.Right));
+    // Records without the field count as right only when the cut finds nothing there.
+    const int wrongExtra = (cut.Records - cut.WithField) - (cut.Right - cut.RightWithField);
+    ShowStatus(u"点选：%1 条记录中 %2 条有这个字段，其中 %3 条截取正确%4"_s.arg(cut.Records).arg(cut.WithField)
+                   .arg(cut.RightWithField)
+                   .arg(wrongExtra > 0 ? u"；另有 %1 条没有这个字段的记录也截取到了内容"_s.arg(wrongExtra) : QString()));
 }
 
 void TEditor_QHSubFrm::ProposeNextPage(int node)
@@ -238,5 +280,5 @@ void TEditor_QHSubFrm::ProposeNextPage(int node)
         return;
     }
     edtOneElement->setPlainText(next.Identifier);
-    ShowStatus(u"下一页标识："_s + next.Identifier);
+    ShowStatus(FIdentifierName % u"：" % next.Identifier);
 }

@@ -5,10 +5,13 @@
 
 #include "CommaList.h"
 #include "EditorDialogText.h"
+#include "ListDetect.h"
 #include "PelMemoryDataSet.h"
 #include "PlainMemo.h"
 #include "PubStringUnit.h"
+#include "RecordMarker.h"
 #include "RecordPreview.h"
+#include "RunChainText.h"
 #include "RuleContent.h"
 #include "TalPubFuncUnit.h"
 
@@ -92,13 +95,17 @@ void TEditor_QHSubFrm::RefreshPreview()
     const int generation = ++*FPreviewLatest;
     std::shared_ptr<std::atomic<int>> latest = FPreviewLatest;
     QPointer<TEditor_QHSubFrm> self(this);
-    QThreadPool::globalInstance()->start([self, latest, generation, page = FSource,
+    // The text a run reads from this page: the whole page, or the rule's element.
+    const QString key = ReadsElementSource(FMemoSource) ? FElementKey : QString();
+    QThreadPool::globalInstance()->start([self, latest, generation, page = FSource, key,
                                           marker = DelphiTrim(edtMarker->text()), fieldsText = PreviewFields()] {
         if (*latest != generation)
             return; // a newer change has come; its own run will show
         TPelMemoryDataSet fields;
         fields.SetCommaText(fieldsText);
-        TRecordPreview preview = PreviewRecords(page, marker, fields);
+        const QString text = RunTextOf(page, key);
+        TRecordPreview preview = PreviewRecords(text, marker, fields);
+        preview.ElementMissing = !key.isEmpty() && text.isEmpty();
         QMetaObject::invokeMethod(qApp, [self, latest, generation, preview = std::move(preview)] {
             if (self && *latest == generation)
                 self->ShowPreview(preview);
@@ -121,5 +128,12 @@ void TEditor_QHSubFrm::ShowPreview(const TRecordPreview &preview)
             tblPreview->setItem(r, c, item);
         }
     }
-    lblPreview->setText(u"本页可提取 %1 条记录，下表是前 %2 条"_s.arg(preview.Records).arg(preview.Rows.size()));
+    if (preview.ElementMissing) {
+        lblPreview->setText(u"网页中找不到元素标识：%1"_s.arg(FElementKey));
+        return;
+    }
+    QString text = u"本页可提取 %1 条记录，下表是前 %2 条"_s.arg(preview.Records).arg(preview.Rows.size());
+    if (const QString shortfall = ShortfallText(FListMembers, preview.Records); !shortfall.isEmpty())
+        text += u"；"_s + shortfall;
+    lblPreview->setText(text);
 }

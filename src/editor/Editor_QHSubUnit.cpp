@@ -1,11 +1,13 @@
 #include "Editor_QHSubUnit.h"
 
+#include "PageScripts.h"
 #include "PageTree.h"
 #include "PickProposal.h"
 #include "PlainMemo.h"
 #include "PubStringUnit.h"
 #include "TalPubFuncUnit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -126,9 +128,34 @@ TEditor_QHSubFrm::~TEditor_QHSubFrm()
 void TEditor_QHSubFrm::FormCreate()
 {
     TEditor_SubBaseFrm::FormCreate();
-    // The user writes identifiers by looking at the page's markup, so the developer tools
-    // come up with every page.
-    FNeedAutoOpenDevWindow = true;
+    // The developer tools wait for the user (their button, F12 or "查找元素"): opened with
+    // every page they would take the height the page needs for picking.
+    FNeedAutoOpenDevWindow = false;
+}
+
+void TEditor_QHSubFrm::ArrangeSplitters()
+{
+    // The edits and the preview above, the page below with two thirds of the height. The
+    // window is not laid out yet: the splitter gets the height below the tool bar.
+    const int height = this->height() - RzToolbar1->height() - Splitter1->handleWidth();
+    Splitter1->setSizes({height / 3, height - height / 3});
+}
+
+void TEditor_QHSubFrm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        TEditor_SubBaseFrm::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (FPicking != TPickStart::None) {
+        FPicking = TPickStart::None;
+        if (crm)
+            crm->ExecuteJavaScript(StopPickScript());
+        ShowStatus(u"已退出点选"_s);
+        return;
+    }
+    reject();
 }
 
 void TEditor_QHSubFrm::AddOthLanguage(TeLanguage *fl)
@@ -186,6 +213,10 @@ void TEditor_QHSubFrm::btnStartClick()
 {
     const QString marker = DelphiTrim(edtMarker->text());
     RetMarker = marker == FRuleMarker ? QString() : marker;
+    if (FSourceProposed && FMarkerProposed) {
+        RetMemoSource = FMemoSource;
+        RetElementKey = FElementKey;
+    }
     // After "自动识别" the rule's fields come from the list; the boxes may stay empty.
     if (FCallType == QHCut && !RetFields.isEmpty() && DelphiTrim(MemoText(edtStart)).isEmpty()
         && DelphiTrim(MemoText(edtEnd)).isEmpty()) {

@@ -46,13 +46,21 @@ public:
     // The rule around the edited field (its marker, its content-field list and the row
     // being edited), which the marker box and the preview start from.
     void SetRuleContext(const QString &Marker, const QString &Fields, int FieldRow);
+    // Where the rule reads its records (its source mode and element identifier): the preview
+    // cuts that text, as a run does.
+    void SetRuleSource(const QString &MemoSource, const QString &ElementKey);
     // What to do on its own each time the page has loaded: pick mode for a field or for
     // the next-page link, or detecting the list.
     void SetPickStart(TPickStart Start);
+    // What the status line calls the identifier a pick proposes.
+    void SetIdentifierName(const QString &Name) { FIdentifierName = Name; }
     // What OK gives back besides RetResult.
     QString RetMarker;
     QList<TProposedField> RetFields;
     QString RetNextPage;
+    // Set when a proposed marker came with where it holds (see TCutAnswer).
+    QString RetMemoSource;
+    QString RetElementKey;
 
     QToolButton *btnPick;     // "点选"
     QToolButton *btnDetect;   // "自动识别"
@@ -88,6 +96,11 @@ public:
                   bool &Cancel, bool &CancelDefaultEvent) override;
     void LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32 httpStatusCode) override;
 
+protected:
+    void ArrangeSplitters() override;
+    // Escape cancels the dialog, as closing it does; in pick mode it belongs to the page.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void BuildPickControls(QWidget *cutPage);
     // Reads the page's current source, then runs then on it.
@@ -95,6 +108,8 @@ private:
     void SetSource(const QString &source);
     void Picked(const QString &message);
     void ProposeField();
+    // Takes a proposal's marker and where it holds into the marker box and the preview.
+    void TakeProposedMarker(const QString &marker, const QString &elementKey, int members);
     void ProposeNextPage(int node);
     void ShowDetected();
     void ShowStatus(const QString &text);
@@ -105,6 +120,7 @@ private:
     void RefreshPreview();
     void ShowPreview(const TRecordPreview &preview);
 
+    QString FIdentifierName = QStringLiteral("元素标识");
     TPickStart FPickStart = TPickStart::None;
     TPickStart FPicking = TPickStart::None;  // what the page's pick mode is for
     QString FRuleMarker;
@@ -115,6 +131,10 @@ private:
     std::unique_ptr<TPickProposer> FProposer;
     int FPickedNode = -1;
     bool FMarkerProposed = false;  // the marker box holds a proposal, not the rule's own marker
+    QString FMemoSource;           // where the records are read: the rule's, or a proposal's
+    QString FElementKey;
+    bool FSourceProposed = false;
+    int FListMembers = 0;          // entries of the list a proposal was made for; 0: unknown
     QTimer *FPreviewTimer = nullptr;
     // The newest preview asked for; a preview computed for an older one is dropped.
     std::shared_ptr<std::atomic<int>> FPreviewLatest = std::make_shared<std::atomic<int>>(0);

@@ -40,9 +40,14 @@ bool OpenCutExpression(const TCutRequest &request, TCutAnswer &answer)
 {
     auto form = CreateForm<TEditor_QHSubFrm>();
     form->SetRuleContext(request.Marker, request.Fields, request.FieldRow);
+    form->SetRuleSource(request.MemoSource, request.ElementKey);
     form->SetPickStart(request.Pick);
     form->SetParam2(CallTypeOf(request.Mode), request.Text, request.Url, request.Keyword, request.KeyBs,
                     request.KeyButton, request.SearchPosting);
+    if (!request.Caption.isEmpty())
+        form->setWindowTitle(request.Caption);
+    if (!request.IdentifierName.isEmpty())
+        form->SetIdentifierName(request.IdentifierName);
     if (!request.CaptionPrefix.isEmpty())
         form->setWindowTitle(request.CaptionPrefix + form->windowTitle());
     if (form->exec() != QDialog::Accepted)
@@ -51,6 +56,8 @@ bool OpenCutExpression(const TCutRequest &request, TCutAnswer &answer)
     answer.Marker = form->RetMarker;
     answer.Fields = form->RetFields;
     answer.NextPage = form->RetNextPage;
+    answer.MemoSource = form->RetMemoSource;
+    answer.ElementKey = form->RetElementKey;
     return true;
 }
 

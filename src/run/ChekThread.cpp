@@ -8,6 +8,7 @@
 #include "RecordLoop.h"
 #include "ResultColumns.h"
 #include "RunError.h"
+#include "RunGuard.h"
 #include "RunnerUnit.h"
 
 #include <QLineEdit>
@@ -134,6 +135,7 @@ void TChekThread::ExtractPage(const QString &text)
 {
     int count = 0;
     int filtered = 0;
+    bool unchanged = false;
     Log(u"提取内容开始..."_s);
     try {
         QString marker;
@@ -150,6 +152,7 @@ void TChekThread::ExtractPage(const QString &text)
             rules = ReadFieldRules(*FForm->mdsMemo);
             FWriter->SetKeyOnAllFieldsWhenNoneMarked(FForm->FOnlyNew);
             FForm->FHadFilterRep = FWriter->BeginPagePass(rules);
+            FForm->FRunGuard.BeginPage();
         });
         if (!DelphiTrim(marker).isEmpty())
             Log(u"首记录起始标识是："_s + marker);
@@ -159,33 +162,32 @@ void TChekThread::ExtractPage(const QString &text)
 
         TRecordLoop loop(text, marker, rules);
         TCutRecord record;
+        // Records that equal the previous page's so far wait here until the page shows
+        // whether it is that page again, which must not be collected twice.
+        QList<THeldRecord> held;
         bool goOn = true;
         while (goOn && !Stopping() && loop.Next(record)) {
             goOn = false;
             OnMain([&] {
                 if (!FForm->FStartDoing)
                     return;
-                // Without a marker a record's text runs to the page's end; only scripts read
-                // it, so it is copied only for a rule that runs scripts.
-                if (loop.UsesMarker() || rules.RunsScripts)
-                    FForm->FGetElememntSource_Cur = record.Text.toString();
-                FForm->Timer1_CheckEnd->Restart(FForm->Timer1_CheckEnd->interval());
-                FForm->mdsMemo->First();
-                const TRecordStamps stamps{FForm->edtKeyWord->text(),
-                                           PageStamp(FForm->FPage_Index, FForm->edAddress->text())};
-                try {
-                    if (!FWriter->Write(record, stamps))
-                        ++filtered;
-                    ++count;
-                    FForm->SaveStep();
-                } catch (const std::exception &error) {
-                    FForm->WriteLog(u"GetMemoEx: "_s + ErrorText(error));
+                QStringList values;
+                for (const TFieldValue &value : std::as_const(record.Values))
+                    values.append(value.Value);
+                if (FForm->FRunGuard.Add(values)) {
+                    held.append({record.Text.toString(), record.Values});
+                    goOn = true;
+                    return;
                 }
-                if (rules.LastFieldHasAssociatedRule || count % 10 == 0)
-                    FForm->SetLogLine(FLogIndex, ProgressText(count, filtered));
-                goOn = FForm->FStartDoing;
+                goOn = WriteHeld(held, rules, loop.UsesMarker(), count, filtered)
+                    && WriteRecord(record, rules, loop.UsesMarker(), count, filtered);
             });
         }
+        OnMain([&] {
+            unchanged = FForm->FRunGuard.EndPage();
+            if (!unchanged)
+                WriteHeld(held, rules, loop.UsesMarker(), count, filtered);
+        });
         for (const QString &error : loop.MatchErrors())
             Log(error);
     } catch (const std::exception &error) {
@@ -219,11 +221,12 @@ void TChekThread::ExtractPage(const QString &text)
                             + QString::number(filtered) + u"]条记录，！"_s + FForm->edAddress->text().trimmed());
             FForm->WriteLog(u"提取内容结束!"_s);
             FForm->FisStarGetMemo_Ending = false;
-            if (count != 0)
+            if (count != 0 || unchanged)
                 return;
-            if (!FForm->FNeedTryWork && FForm->Tag != 0) {
+            const bool ended = FForm->EmptyRoundEndsRun();
+            if (!ended && !FForm->FNeedTryWork && FForm->Tag != 0) {
                 FForm->btnStopClick();
-            } else {
+            } else if (!ended) {
                 FForm->WriteLog(u"5秒后将重试再提取元素源码！"_s);
                 FForm->Timer1_GetMemo2->Restart(RunInterval(5000));
             }
@@ -231,6 +234,10 @@ void TChekThread::ExtractPage(const QString &text)
         });
     } catch (const std::exception &error) {
         Log(u"GetMemoEx Two: "_s + ErrorText(error));
+    }
+    if (unchanged) {
+        OnMain([&] { FForm->EndRunOnUnchangedPage(); });
+        return;
     }
     if (count == 0)
         return;
@@ -240,8 +247,14 @@ void TChekThread::ExtractPage(const QString &text)
             FForm->Tag = 0;
             if (FForm->OnlyNewPagePass(count, filtered))
                 return;
-            if (FForm->FPAGE_NEEDGOPAGE) {
-                if (!FForm->FStartDoing)
+            FForm->FRunGuard.PageYielded();
+            const bool running = FForm->FStartDoing;
+            if (running && FForm->FRunGuard.RecordLimitReached()) {
+                FForm->EndRunBy(TRunStop::MaxRecords);
+            } else if (running && FForm->FPAGE_NEEDGOPAGE && FForm->FRunGuard.PageLimitReached(FForm->FPage_Index)) {
+                FForm->EndRunBy(TRunStop::MaxPages);
+            } else if (FForm->FPAGE_NEEDGOPAGE) {
+                if (!running)
                     return;
                 FForm->mmSource->clear();
                 ++FForm->FPage_Index;
@@ -261,4 +274,49 @@ void TChekThread::ExtractPage(const QString &text)
     } catch (const std::exception &error) {
         Log(u"GetMemoEx Three: "_s + ErrorText(error));
     }
+}
+
+bool TChekThread::WriteRecord(const TCutRecord &record, const TFieldRules &rules, bool usesMarker, int &count,
+                              int &filtered)
+{
+    // Without a marker a record's text runs to the page's end; only scripts read it, so it is
+    // copied only for a rule that runs scripts.
+    if (usesMarker || rules.RunsScripts)
+        FForm->FGetElememntSource_Cur = record.Text.toString();
+    FForm->Timer1_CheckEnd->Restart(FForm->Timer1_CheckEnd->interval());
+    FForm->mdsMemo->First();
+    const TRecordStamps stamps{FForm->edtKeyWord->text(), PageStamp(FForm->FPage_Index, FForm->edAddress->text())};
+    bool limitReached = false;
+    try {
+        // A record that gave the table no row (a rule without content fields) is not counted
+        // as collected.
+        const int rowsBefore = FForm->cdsMemo->RecordCount();
+        const bool kept = FWriter->Write(record, stamps);
+        const bool added = FForm->cdsMemo->RecordCount() > rowsBefore;
+        if (!kept)
+            ++filtered;
+        else if (added)
+            limitReached = FForm->FRunGuard.RecordKept();
+        if (!kept || added)
+            ++count;
+        FForm->SaveStep();
+    } catch (const std::exception &error) {
+        FForm->WriteLog(u"GetMemoEx: "_s + ErrorText(error));
+    }
+    if (rules.LastFieldHasAssociatedRule || count % 10 == 0)
+        FForm->SetLogLine(FLogIndex, ProgressText(count, filtered));
+    return FForm->FStartDoing && !limitReached;
+}
+
+bool TChekThread::WriteHeld(QList<THeldRecord> &held, const TFieldRules &rules, bool usesMarker, int &count,
+                            int &filtered)
+{
+    bool goOn = true;
+    for (const THeldRecord &one : std::as_const(held)) {
+        if (!goOn)
+            break;
+        goOn = WriteRecord(TCutRecord{one.Text, one.Values}, rules, usesMarker, count, filtered);
+    }
+    held.clear();
+    return goOn;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainThreadCall.h"
+#include "RecordLoop.h"
 #include "RecordWriter.h"
 #include "ScriptValueProcessor.h"
 
@@ -63,6 +64,17 @@ private:
     void Log(const QString &text);
     bool Stopping() const;
     QString ProgressText(int count, int filtered) const;
+
+    // A record held back while its page might be the previous page again.
+    struct THeldRecord
+    {
+        QString Text;
+        QList<TFieldValue> Values;
+    };
+    // Main thread: writes one record (or the held ones first) and counts it; false when the
+    // run takes no further record (stopped, or its record limit reached).
+    bool WriteRecord(const TCutRecord &record, const TFieldRules &rules, bool usesMarker, int &count, int &filtered);
+    bool WriteHeld(QList<THeldRecord> &held, const TFieldRules &rules, bool usesMarker, int &count, int &filtered);
 
     TRunnerFrm *FForm;
     TMainThreadCall FMainCall;

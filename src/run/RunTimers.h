@@ -13,6 +13,8 @@ constexpr int PageWaintTime = 180000;
 constexpr int MainFrameWork = 6000;
 constexpr int GetSource = 1000;
 constexpr int Status = 1000;            // the status line; not a run interval
+constexpr int PageAnswer = 5000;        // a page whose process runs no script of ours this long
+                                        // is stuck; the engine's latency, not a run interval
 
 // Intervals the steps give them.
 constexpr int ContentSoon = 1000;       // TryStartGetMemo, page mode
@@ -22,6 +24,8 @@ constexpr int AfterSubframe = 10000;    // a subframe's load end
 constexpr int LoginClick = 3000;        // password typed, then the login click
 constexpr int LoginClickPause = 500;
 constexpr int VisitPause = 1000;        // about:blank before a visit; the stop button
+constexpr int PageLoad = 30000;         // a main-frame load or a page turn, until it counts as failed
+constexpr int PageLoadAtLeast = 5000;   // the same, whatever the run interval scale
 
 // The empty page waits and the element retries grow with the attempt count c.
 constexpr int EmptyPageRetry(int c) { return (c * 3 + 3) * 1000; }

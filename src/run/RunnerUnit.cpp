@@ -107,6 +107,7 @@ TRunnerFrm::TRunnerFrm(QWidget *parent)
     BuildResumeButton();
     BuildMiddle();
     BuildInfoPanel();
+    BuildRunGuardParts();
 
     StatusBar->setVisible(false);
 
@@ -130,6 +131,7 @@ TRunnerFrm::TRunnerFrm(QWidget *parent)
     FStatusTimer->setInterval(RunTimers::Status);
 
     FTestPostAddress = TestPostAddress;
+    BuildLoadGuard();
     ConnectHandlers();
 }
 
@@ -411,6 +413,7 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
     FKey_LoginUserName = rule.LoginUserName;
     FKey_LoginPwdBS = rule.LoginPwdBS;
     FKey_LoginPwd = rule.LoginPwd;
+    FLoginPwdUnreadable = rule.LoginPwdUnreadable;
     FKey_LoginPostBS = rule.LoginPostBS;
 
     FIsKEY_NEEDKEY = rule.KeyNeedKey;
@@ -433,6 +436,7 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
     FPAGE_NEEDGOPAGE = rule.PageNeedGoPage;
     FPAGE_GOPAGEBS = rule.PageGoPageBS;
     FPAGE_TYPE = rule.PageType;
+    ShowLimits(rule.PageMaxPages, rule.PageMaxRecords);
 
     FOnlyNew = rule.PageOnlyNew;
     FMemo_WaitFor = rule.MemoWaitFor;

@@ -3,6 +3,7 @@
 #include "Editor_SubBaseUnit.h"
 #include "ProxySetting.h"
 #include "ResumePlace.h"
+#include "RunGuard.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -108,6 +109,8 @@ public:
     QString FKey_LoginUserNameBS, FKey_LoginUserName;
     QString FKey_LoginPwdBS, FKey_LoginPwd;
     QString FKey_LoginPostBS;
+    // The stored password cannot be read (TRuleRecord::LoginPwdUnreadable): it is never typed.
+    bool FLoginPwdUnreadable = false;
     QStringList FGetSourceUrl;       // kept sorted
     bool FHadFilterRep = false;
     QPointer<TRunnerFrm> FGL_RunnerFrm;
@@ -193,6 +196,41 @@ public:
     // Gives the associated window back its log and browser panel (the main window closes).
     void GiveBackGLParts();
 
+    // --- Runs that nobody watches (RunnerUnitGuard.cpp) ---
+    // The run's limits, filled from the rule and open to change before "开始" (empty: none).
+    QLabel *lblMaxPages;
+    QLineEdit *edtMaxPages;
+    QLabel *lblMaxRecords;
+    QLineEdit *edtMaxRecords;
+    // After "{hadGoNext}" in page mode: no main-frame load within its interval means the
+    // page's script replaced the list in place.
+    QTimer *Timer1_PageReplaced;
+    // Rounds in a row in which the page yielded nothing that end a run; 0, the window's own,
+    // retries until the user stops it.
+    int FEmptyRetries = 0;
+    TRunGuard FRunGuard;
+    void BuildRunGuardParts();
+    void ShowLimits(const QString &maxPages, const QString &maxRecords);
+    // At the start of a run: the limits as the boxes hold them.
+    void ResetRunGuard();
+    // Ends the run for stop: its log line, then the stop routine (timers off, results kept).
+    void EndRunBy(TRunStop stop);
+    // The progress check found the page as it was: the run ends, told as a turn that stayed on
+    // its page where the turn did.
+    void EndRunOnUnchangedPage();
+    // A round in which the page yielded nothing: the first of a streak saves the evidence;
+    // true when the rounds in a row reach FEmptyRetries and the run has ended.
+    bool EmptyRoundEndsRun();
+    // Saves the browser view (PNG) and the page's source (HTML) under the rule's result
+    // folder, logs both files ("已保存现场：") and keeps the newest pieces; answers the files.
+    QStringList SaveEvidence(const QString &reason);
+    void WatchForPageReplacedInPlace();
+    void Timer1_PageReplacedTimer();
+    bool FMainFrameLoadSinceGoNext = false;
+    // When set, a text about to go to the worker goes here first; true keeps it from the
+    // worker (the rule's self-test reads the first page and extracts it itself).
+    std::function<bool(const QString &)> OnHandOver;
+
     // --- Handlers ---
     void FormCreate() override;
     void FormDestroy() override;
@@ -254,15 +292,34 @@ private:
     void RequestFrameSource(TBrowserControl *browser, const TBrowserFrame &frame);
     // The text the content step hands over: FSource_Tmp, or the source view when that is empty.
     QString TextForWorker() const;
+    // The page's source is asked for when its load ends and comes later: a content step that
+    // finds the view still empty waits for that answer instead of handing over nothing.
+    bool WaitForSourceAnswer();
     // Empties the source view; answers asked for before belong to a page left behind.
     void ClearSourceView();
     // Element source fetch: the answer carries the key it was asked for.
     void FindElementSource(const QString &Key, const QString &Source);
 
+    // Pages that do not come (RunnerUnitLoad.cpp): a main-frame load that fails, does not end
+    // within RunTimers::PageLoad, or a page turn that stays on the same page; each is logged
+    // with its reason, and the run goes on as after an empty page.
+    void BuildLoadGuard();
+    void ArmLoadGuard();
+    void StopLoadGuard();
+    void LoadGuardTimer();
+    void PageAnsweredAfterGuard();
+    // Logs why the main frame's page failed; true when it failed.
+    bool LogLoadFailure(TBrowserControl *browser);
+    // A page turn that changed only the address's fragment and loaded no page.
+    bool TurnStayedOnPage() const;
+    // The page wait of ms must not be cut short by the watchdog.
+    void KeepWatchdogPast(int ms);
+
     // Alert markers (RunnerUnitMarkers.cpp)
     void HandleRunMarker(const QString &messageText, bool &suppressMessage);
     void ReplyToCall(TRunMarker marker, const QString &name, const QString &expected, const QString &messageText);
     void ShowLoginPanel();
+    void crmBeforePopup(TBrowserControl *browser, const QUrl &targetUrl) override;
 
     // Grid (RunnerUnitGrid.cpp)
     void ApplyGridColumns();
@@ -312,7 +369,21 @@ private:
     // Counts the emptyings of the source view; a source answer asked for under an older count
     // is dropped.
     int FSourceGeneration = 0;
+    // Source answers of the current count not come yet, and whether the content step waits
+    // for them.
+    int FSourcePending = 0;
+    bool FHandWhenSourceCame = false;
+    // RunnerUnitLoad.cpp: the load guard, the wait for the page's answer to it (counted, so a
+    // late answer to an older question is dropped), and the page turn in progress.
+    QTimer *FLoadGuard = nullptr;
+    QTimer *FAnswerWait = nullptr;
+    int FAnswerGeneration = 0;
+    QString FTurnFromAddress;
+    bool FTurnReported = false;
 };
+
+// Said in the run window and by garner-tool when a login rule's stored password cannot be read.
+inline const QString LoginPasswordUnreadableText = QStringLiteral("登录密码无法读取，请在规则中重新输入");
 
 // Every run interval (timers, waits) passes through here: interval × the run-interval scale.
 // The scale is 1 in the product; only tests set it (GARNER_RUN_INTERVAL_SCALE or SetRunIntervalScale).

@@ -27,13 +27,21 @@ void TRunnerFrm::Jsdialog(TBrowserControl *, const QUrl &, TJsDialogType, const 
 
 void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessage)
 {
+    // The page's own alerts may hold the same words; only Garner's scripts steer the run.
+    if (!JsDialogTrusted())
+        return;
     const TRunMarker marker = FindRunMarker(messageText);
     if (marker == TRunMarker::None)
         return;
     suppressMessage = true;
     switch (marker) {
     case TRunMarker::HadGoNext:
-        Timer1_CheckEnd->stop();
+        // The watchdog goes on counting: the next page may never be read (a turn that stays
+        // on its page), and nothing else would end the run then.
+        Timer1_CheckEnd->Restart(RunInterval(RunTimers::CheckEnd));
+        FTurnReported = true;
+        if (FMemo_Source.contains(u"2-"_s))
+            StopLoadGuard();
         Timer1_GetMemo2->stop();
         Timer1_GetMemo2->setInterval(RunInterval(RunTimers::AfterPageLoad));
         if (FMemo_Source.contains(u"2-"_s)) {
@@ -43,6 +51,7 @@ void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessa
             FisStarGetMemo_Ending = TrimText(FMemo_WaitFor).isEmpty();
         }
         WriteLog(u"成功跳转到第"_s + QString::number(FPage_Index) + u"页！"_s);
+        WatchForPageReplacedInPlace();
         break;
     case TRunMarker::NoneGoNext:
         FStartDoing = false;
@@ -85,6 +94,7 @@ void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessa
             Timer1_GetMemo2->Tag = c + 1;
             btnGoClick();
         } else {
+            SaveEvidence(u"element"_s);
             btnStopClick();
         }
         break;

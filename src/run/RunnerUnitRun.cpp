@@ -8,6 +8,7 @@
 #include "RunChainText.h"
 #include "RunTimers.h"
 #include "ScriptRunner.h"
+#include "TalPubFuncUnit.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +55,11 @@ void TRunnerFrm::btnStartClick()
     FNeedGL = false;
     Timer1_GetMemo2->Tag = 0;
     if (FIsKEY_LOGIN) {
+        if (FLoginPwdUnreadable) {
+            // The user may still type it into the page and confirm with "已登录".
+            WriteLog(LoginPasswordUnreadableText);
+            TPub::MsgBox(LoginPasswordUnreadableText);
+        }
         // The log and the counters are reset when the user confirms the login ("已登录").
         FStartDoing = true;
         btnGoClick();
@@ -92,8 +99,10 @@ void TRunnerFrm::BeginRun(const QString &Address)
     ClearSourceView();
     FGetSourceUrl.clear();
     FPage_Index = 1;
-    FNewRecords = 0;
+    if (WaitForTimedOut() || WaitForSourceAnswer())
     FStartDoing = true;
+    // The visit has started already (the engine reports its start before the run is on).
+    ArmLoadGuard();
     const QString search = FIsKEY_NEEDKEY ? u"需要，搜索关键词为："_s + GetKeyWord() + u"。"_s : u"不需要。"_s;
     const QString login = FIsKEY_LOGIN ? u"需要。"_s : u"不需要。"_s;
     WriteLog(u"开始采集，网址为："_s + Address + u"。"_s + u"是否需要搜索："_s + search + u"是否需要登录："_s + login);
@@ -113,6 +122,8 @@ void TRunnerFrm::StopRun()
                              Timer1_PageWaintTime, Timer1_MainFrameWork})
         timer->stop();
     Timer1_GetMemo2->Tag = 0;
+    FHandWhenSourceCame = false;
+    StopLoadGuard();
     FisStarGetMemo_Ending = false;
     FStartDoing = false;
     btnStart->setEnabled(true);
@@ -135,6 +146,7 @@ void TRunnerFrm::Timer1_CheckEndTimer()
     Timer1_GetMemo2->stop();
     FStartDoing = false;
     WriteLog(u"超时搜索结束！TimeOut!"_s);
+    SaveEvidence(u"watchdog"_s);
     if (cdsMemo->Active())
         cdsMemo->First();
     btnStopClick();
@@ -147,9 +159,13 @@ void TRunnerFrm::Timer1_CheckEndTimer()
 void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
 {
     RunGuarded([&] {
+        if (!frame || frame->IsMain())
+            FMainFrameLoadSinceGoNext = true;
         if (!FStartDoing)
             return;
         SetCurrentAutomationWindow(this);
+        if (IsMain(browser, frame))
+            ArmLoadGuard();
         QString text;
         if (browser)
             text = u"browser: "_s + browser->MainFrame().GetUrl() + u"。"_s;
@@ -164,6 +180,19 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
     RunGuarded([&] {
         if (!FStartDoing)
             return;
+        if (IsMain(browser, frame)) {
+            FLoadGuard->stop();
+            // A page that did not load gives no source: the error page's body is no record.
+            if (LogLoadFailure(browser)) {
+                FTurnFromAddress.clear();
+                if (!FisStarGetMemo_Ending) {
+                    Enable(Timer1_MainFrameWork);
+                    TryStartGetMemo();
+                }
+                return;
+            }
+            FTurnFromAddress.clear();
+        }
         QString text;
         if (browser) {
             const TBrowserFrame main = browser->MainFrame();
@@ -204,12 +233,26 @@ void TRunnerFrm::RequestFrameSource(TBrowserControl *browser, const TBrowserFram
     // it was asked for: answers of several frames (or of a page already left) never mix.
     const QString address = frame.GetUrl();
     const int generation = FSourceGeneration;
+    ++FSourcePending;
     browser->GetSource(frame, this, [this, address, generation](const QString &source) {
         RunGuarded([&] {
-            if (generation == FSourceGeneration)
-                AppendSource(address, source);
+            if (generation != FSourceGeneration)
+                return;
+            AppendSource(address, source);
+            if (--FSourcePending > 0 || !std::exchange(FHandWhenSourceCame, false))
+                return;
+            if (FStartDoing)
+                HandToWorker(TextForWorker());
         });
     });
+}
+
+bool TRunnerFrm::WaitForSourceAnswer()
+{
+    if (FSourcePending <= 0 || !TrimText(TextForWorker()).isEmpty())
+        return false;
+    FHandWhenSourceCame = true;
+    return true;
 }
 
 void TRunnerFrm::AppendSource(const QString &FrameUrl, const QString &Source)
@@ -221,6 +264,8 @@ void TRunnerFrm::ClearSourceView()
 {
     mmSource->clear();
     ++FSourceGeneration;
+    FSourcePending = 0;
+    FHandWhenSourceCame = false;
 }
 
 void TRunnerFrm::ArmGetSourceTimer()
@@ -250,7 +295,7 @@ void TRunnerFrm::InputLogin()
         WriteLog(u"输入登录用户名："_s + FKey_LoginUserName + u"。"_s);
         SetOneInputValue(FKey_LoginUserNameBS, FKey_LoginUserName, u"_101"_s);
     }
-    if (!TrimText(FKey_LoginPwdBS).isEmpty() && crm) {
+    if (!TrimText(FKey_LoginPwdBS).isEmpty() && crm && !FLoginPwdUnreadable) {
         WriteLog(u"输入登录密码：******。"_s);
         SetOneInputValue(FKey_LoginPwdBS, FKey_LoginPwd, u"_102"_s);
     }
@@ -362,10 +407,12 @@ void TRunnerFrm::BeginGetMemo(const QString &Text)
             return;
         }
         Timer1_PageWaintTime->Restart(RunInterval(WaitMilliseconds(wait)));
+        KeepWatchdogPast(Timer1_PageWaintTime->interval());
         WriteLog(u"第【"_s + QString::number(FPage_Index) + u"】页提取内容前需要等待["_s + wait + u"]秒！"_s);
         return;
     }
-    HandToWorker(TextForWorker());
+    if (!WaitForSourceAnswer())
+        HandToWorker(TextForWorker());
 }
 
 QString TRunnerFrm::GetWaitSeconds()
@@ -387,6 +434,7 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
     SetCurrentAutomationWindow(this);
     Timer1_PageWaintTime->stop();
     if (WaitForTimedOut())
+    if (WaitForSourceAnswer())
         return;
     const QString text = TextForWorker();
     WriteLog(u"等待时间结束，开始执行下一步操作！取到的源码是："_s + text.left(200) + u"..."_s);
@@ -394,7 +442,7 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
         HandToWorker(text);
         return;
     }
-    if (!FStartDoing)
+    if (!FStartDoing || EmptyRoundEndsRun())
         return;
     const int c = Timer1_GetMemo2->Tag;
     if (c >= 0 && c <= RunTimers::LastRetryAttempt) {
@@ -436,6 +484,7 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
     const int c = Timer1_GetMemo2->Tag;
     if (element.isEmpty() && (c < 0 || c > RunTimers::LastRetryAttempt)) {
         WriteLog(u"未能提取到元素源码！"_s + Key);
+        SaveEvidence(u"element"_s);
         btnStopClick();
         return;
     }
@@ -453,6 +502,8 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
 
 void TRunnerFrm::HandToWorker(const QString &Text)
 {
+    if (OnHandOver && OnHandOver(Text))
+        return;
     if (!FChekThread)
         FChekThread = new TChekThread(this);
     FChekThread->HandOver(Text);
@@ -465,6 +516,14 @@ void TRunnerFrm::GoNextPage()
     Arm(Timer1_CheckEnd, RunTimers::CheckEnd);
     Timer1_GetMemo2->Tag = 0;
     ClearSourceView();
+    // The next page may come back under an address read before (a next link to the same
+    // page): its source must be read again, or the run would wait for it forever.
+    FGetSourceUrl.clear();
+    FMainFrameLoadSinceGoNext = false;
+    if (crm)
+        FTurnFromAddress = crm->MainFrame().GetUrl();
+    FTurnReported = false;
+    ArmLoadGuard();
     RunGuarded([this] {
         if (TScriptRunner::IsPasUnit(FPAGE_GOPAGEBS)) {
             WriteLog(u"执行代码进行跳转！"_s);
@@ -472,7 +531,7 @@ void TRunnerFrm::GoNextPage()
         } else {
             WriteLog(u"执行Js进行跳转！"_s);
             if (crm)
-                crm->ExecuteJavaScript(NextPageScript(FPAGE_GOPAGEBS));
+                crm->RunOwnScript(NextPageScript(FPAGE_GOPAGEBS));
         }
     });
 }

@@ -909,6 +909,8 @@ TExec::~TExec() = default;
 
 void TExec::CheckLimits()
 {
+    SeenTick = TScriptTicker::Count();
+    TicksToClock = TicksBetweenClocks;
     if (Cancel && Cancel->load(std::memory_order_relaxed)) ScriptErrors::Abort(Line, Column, u"script cancelled"_s);
     if (TimeoutMs > 0 && Clock.isValid() && Clock.elapsed() > TimeoutMs)
         ScriptErrors::Abort(Line, Column, u"script timed out after "_s + QString::number(TimeoutMs / 1000.0) + u" s"_s);

@@ -2,6 +2,7 @@
 
 #include "ScriptAst.h"
 #include "ScriptError.h"
+#include "ScriptTicker.h"
 
 #include <QElapsedTimer>
 #include <atomic>
@@ -49,11 +50,21 @@ public:
         Line = node.Line;
         Column = node.Column;
     }
-    // Loop back-edges and calls: the cancel flag and the clock are read at every tick, since
-    // one tick may take long (a host function that waits); reading a monotonic clock costs
-    // some nanoseconds.
-    void Tick() { CheckLimits(); }
+    // Loop back-edges and calls. The cancel flag is read at every tick; the clock only when the
+    // ticker has moved since the last reading (ScriptTicker.h), since reading it costs more than
+    // many a loop round, and after a run of ticks in any case (a ticker kept from running by a
+    // busy machine). A tick may take long (a host function that waits), so either is seen at
+    // the first tick after the stop or the end of the time limit.
+    void Tick()
+    {
+        if (TScriptTicker::Count() != SeenTick || --TicksToClock == 0
+            || (Cancel && Cancel->load(std::memory_order_relaxed)))
+            CheckLimits();
+    }
     void CheckLimits();
+    static constexpr std::uint32_t TicksBetweenClocks = 1u << 16;
+    std::uint32_t SeenTick = 0;   // the ticker's count at the last reading of the clock
+    std::uint32_t TicksToClock = TicksBetweenClocks;
     // Before a routine call: the depth limit and the stack the script has used.
     void CheckStack() const
     {

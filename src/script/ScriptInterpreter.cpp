@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -102,9 +103,12 @@ TValue TScriptInterpreter::Enter(const std::shared_ptr<TScriptProgram> &program,
     const int savedLine = x.Line, savedColumn = x.Column;
     const bool outermost = x.Depth == 0;
     const char stackMark = 0;
+    std::optional<TScriptTicker::TUse> ticking;
     if (outermost) {
+        ticking.emplace();
         FCancel.store(false, std::memory_order_relaxed);
         x.Clock.start();
+        x.SeenTick = TScriptTicker::Count();
         x.Handling.clear();
         x.StackBase = reinterpret_cast<std::uintptr_t>(&stackMark);
     }

@@ -49,7 +49,6 @@ TEST(MainFrm, StartsWithItsMenusStatusBarAndStartPage)
 
     EXPECT_EQ(mainFrm->windowTitle(), u"Garner 1.2.8"_s);
     EXPECT_EQ(TPub::ApplicationTitle(), u"Garner 1.2.8"_s);
-    EXPECT_TRUE(mainFrm->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(Captions(mainFrm->menuBar()->actions()), (QStringList{u"文件(&F)"_s, u"功能(&E)"_s}));
     EXPECT_EQ(Captions(mainFrm->N1->actions()), (QStringList{u"清空缓存"_s, u"退出(&E)"_s}));
     EXPECT_EQ(Captions(mainFrm->PopupMenu1->actions()), PopupCaptions);
@@ -151,12 +150,16 @@ TEST(MainFrm, ClearCacheDeletesTheCacheFolderAndHidesTheBusyPanel)
     auto mainFrm = CreateForm<TMainFrm>();
     QDir().mkpath(home.File(u"cache/sub"_s));
     home.Write(u"cache/sub/f.bin"_s, "x");
+    TScriptedMessages messages;
     mainFrm->N15->trigger();
     EXPECT_FALSE(QFileInfo::exists(home.File(u"cache/sub/f.bin"_s)));
     EXPECT_FALSE(mainFrm->pnlBusy->isVisible());
+    ASSERT_EQ(messages.Texts().size(), 1) << "the command says when it is done";
+    EXPECT_TRUE(messages.Texts().at(0).startsWith(u"缓存已清空"_s));
     // A second clear finds nothing to delete; its error is dropped.
     mainFrm->N15->trigger();
     EXPECT_FALSE(mainFrm->pnlBusy->isVisible());
+    EXPECT_EQ(messages.Texts().size(), 2);
 }
 
 TEST(WidgetMessageSeam, ShowsAModalBoxWithTheTitleAndEscapeCancels)

@@ -112,7 +112,6 @@ TEST(MainFrmTree, LoadsExpandedWithImagesAndGreyRulesUnderRules)
     EXPECT_FALSE(TRuleTreeDelegate::DrawnGrey(tv->indexFromItem(w.Node(u"R3"_s))));
     EXPECT_TRUE(w.Messages.Texts().isEmpty());
     EXPECT_EQ(w.Frm->windowTitle(), u"Garner 1.2.8"_s);
-    EXPECT_TRUE(w.Frm->isMaximized());
 }
 
 TEST(MainFrmTree, FunctionMenuCopiesThePopupAndOnlyThePopupDisablesFiles)

@@ -17,8 +17,10 @@ TEST(StartUp, RegistersTheLocalSchemeAndTurnsTheSandboxOffOnlyForRoot)
 
     const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
     EXPECT_EQ(flags.contains(QByteArrayLiteral("--no-sandbox")), geteuid() == 0);
+    EXPECT_TRUE(flags.contains(QByteArrayLiteral("--lang=zh-CN")));
     // Preparing twice adds nothing.
     PrepareChromiumFlags();
     EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ').count(QByteArrayLiteral("--no-sandbox")),
               geteuid() == 0 ? 1 : 0);
+    EXPECT_EQ(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").count("--lang="), 1);
 }

@@ -3,5 +3,8 @@
 
 int main(int argc, char **argv)
 {
-    return RunGarnerTests(argc, argv, [] { PrepareStartUp(); });
+    return RunGarnerTests(argc, argv, [] {
+        UseOffscreenScreen(1400, 900);
+        PrepareStartUp();
+    });
 }

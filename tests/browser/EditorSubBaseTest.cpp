@@ -174,7 +174,7 @@ TEST(EditorSubBase, UserCodeWithRegularExpressionAndPageIndex)
 
     // The form's markers are suppressed; a plain alert is shown as a dialog.
     ASSERT_TRUE(form->Settle(u"{test-3}"_s));
-    form->crm->ExecuteJavaScript(u"alert('ok {hadSearch}'); alert('plain');"_s);
+    form->crm->RunUserCode(u"alert('ok {hadSearch}'); alert('plain');"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->Alerts.contains(u"plain"_s); }, 8000));
     EXPECT_EQ(messages.Texts(), QStringList{u"plain"_s});
 }

@@ -44,15 +44,16 @@ TEST(HostilePage, CallRepliesGoOnlyToFunctionNamesThatAreIdentifiers)
     ASSERT_TRUE(form->Visit(server.Url(u"/page.html"_s)));
 
     // A "name" that is code would have run as the reply "document.title='pwned';x_Result=1".
+    // Raised by user code, whose markers count.
     const QString hostile = u"document.title='pwned';x"_s;
-    form->crm->ExecuteJavaScript(CallAlert(hostile));
+    form->crm->RunUserCode(CallAlert(hostile));
     ASSERT_TRUE(form->Settle(u"{test-1}"_s));
     EXPECT_EQ(form->Eval(u"document.title"_s), u"start"_s);
     EXPECT_TRUE(form->Log.contains(u"调用消息的函数名不是合法的标识符，没有回复："_s + hostile)) << form->Log.join(u'\n').toStdString();
 
     // Garner's own names are answered exactly as before.
     form->Log.clear();
-    form->crm->ExecuteJavaScript(CallAlert(u"SetOneInputValue_103"_s));
+    form->crm->RunUserCode(CallAlert(u"SetOneInputValue_103"_s));
     ASSERT_TRUE(form->Settle(u"{test-2}"_s));
     EXPECT_EQ(form->Log, QStringList{u"SetOneInputValue_103_Result=1"_s});
     EXPECT_EQ(form->Eval(u"String(SetOneInputValue_103_Result)"_s), u"1"_s);
@@ -83,13 +84,46 @@ TEST(HostilePage, MarkersFromAFrameOfAnotherOriginCountForNothing)
     EXPECT_EQ(form->Eval(u"typeof x_Result"_s), u"undefined"_s);
     EXPECT_FALSE(QFile::exists(GetInfoFilePath()));
 
-    // A frame of the page's own origin still speaks for the page.
-    form->crm->ExecuteJavaScript(u"var f = document.createElement('iframe');"
+    // Nor does the page's own origin speak for Garner: only its own scripts do.
+    messages.Clear();
+    form->crm->ExecuteJavaScript(u"alert('{hadSearch}'); var f = document.createElement('iframe');"
                                  u"f.srcdoc = \"<script>alert('{hadSearch}')</script>\"; document.body.appendChild(f);"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() >= 2; }, ReportTimeoutMs));
+    EXPECT_FALSE(form->FHadSearch);
+    form->crm->RunUserCode(u"alert('{hadSearch}');"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->FHadSearch; }, ReportTimeoutMs));
 }
 
-TEST(HostilePage, GetInfoIsWrittenFromTheMainFrameAndTheEngineBoundsItsSize)
+TEST(HostilePage, APageCannotPassItsAlertsOffAsGarnersOwn)
+{
+    THttpTestServer server;
+    // The next link raises the run's words itself when Garner's click sets it off, and the
+    // page replaces alert to read what Garner's own scripts report.
+    server.Serve(u"/page.html"_s,
+                 "<html><body><script>var seen = []; var pageAlert = window.alert;"
+                 "window.alert = function (m) { seen.push(String(m)); pageAlert('{hadSearch}' + m); };</script>"
+                 "<input name=\"wd\"><a id=\"go\" href=\"#\" onclick=\"alert('{noneSearch}'); return false\">go</a>"
+                 "</body></html>");
+    TScriptedMessages messages;
+    auto form = MakeForm();
+    ASSERT_TRUE(form->Visit(server.Url(u"/page.html"_s)));
+
+    form->SearchPost(u"id=\"go\""_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->FHadSearch; }, ReportTimeoutMs));
+    EXPECT_TRUE(form->Log.contains(u"成功点击搜索按钮！已为下一步提取数据准备好！"_s));
+    EXPECT_FALSE(form->Log.contains(u"尝试再次点击搜索按钮！"_s)) << "the click handler's word is the page's";
+    // Garner's own script never went through the page's alert, so the page saw nothing of it.
+    EXPECT_EQ(form->Eval(u"seen.join('|')"_s), u"{noneSearch}"_s);
+    EXPECT_EQ(messages.Texts(), QStringList{u"{hadSearch}{noneSearch}"_s});
+
+    // A prompt gets the empty answer at once and is logged; no box waits for a person.
+    form->crm->ExecuteJavaScript(u"document.title = '[' + prompt('名字？', 'x') + ']';"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Eval(u"document.title"_s) == u"[]"_s; }, ReportTimeoutMs));
+    EXPECT_TRUE(form->Log.contains(u"网页的输入框（prompt）已自动以空白回答：名字？"_s));
+    EXPECT_EQ(messages.Texts().size(), 1);
+}
+
+TEST(HostilePage, GetInfoIsWrittenOnlyForGarnersOwnCodeAndTheEngineBoundsItsSize)
 {
     THttpTestServer server;
     server.Serve(u"/page.html"_s, "<html><body>x</body></html>");
@@ -98,7 +132,13 @@ TEST(HostilePage, GetInfoIsWrittenFromTheMainFrameAndTheEngineBoundsItsSize)
     auto form = MakeForm();
     ASSERT_TRUE(form->Visit(server.Url(u"/page.html"_s)));
 
-    form->crm->ExecuteJavaScript(u"alert('{getinfo} 页面');"_s);
+    // The page itself writes no file through the word.
+    form->crm->ExecuteJavaScript(u"alert('{getinfo} from the page');"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() == 1; }, ReportTimeoutMs));
+    EXPECT_FALSE(QFile::exists(GetInfoFilePath()));
+    messages.Clear();
+
+    form->crm->RunUserCode(u"alert('{getinfo} 页面');"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(GetInfoFilePath()); }, ReportTimeoutMs));
     QFile written(GetInfoFilePath());
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -109,10 +149,11 @@ TEST(HostilePage, GetInfoIsWrittenFromTheMainFrameAndTheEngineBoundsItsSize)
 
     // The engine cuts a dialog's text at 10,240 characters, so no page can write more.
     QFile::remove(GetInfoFilePath());
-    form->crm->ExecuteJavaScript(u"alert('{getinfo}' + 'x'.repeat(11 * 1024 * 1024));"_s);
+    form->crm->RunUserCode(u"alert('{getinfo}' + 'x'.repeat(11 * 1024 * 1024));"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(GetInfoFilePath()); }, ReportTimeoutMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() >= 2; }, ReportTimeoutMs));
-    EXPECT_EQ(messages.Texts().at(1).size(), 10240);
+    // The cut text began with the token that told it for Garner's own.
+    EXPECT_EQ(messages.Texts().at(1).size(), 10240 - form->crm->BrowserPage()->AlertToken().size());
     EXPECT_EQ(QFileInfo(GetInfoFilePath()).size(), ToAnsi(GetInfoPage(messages.Texts().at(1))).size());
 }
 

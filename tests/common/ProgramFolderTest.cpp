@@ -1,12 +1,17 @@
 #include "MessageSeam.h"
 #include "ProgramFolder.h"
+#include "ProgramFolderChoice.h"
 #include "QtPrinters.h"
 #include "ScriptedMessages.h"
 #include "TempHome.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 TEST(ProgramFolder, FollowsGarnerHomeAndFallsBackToTheExecutableFolder)
 {
@@ -18,6 +23,67 @@ TEST(ProgramFolder, FollowsGarnerHomeAndFallsBackToTheExecutableFolder)
     if (qEnvironmentVariableIsEmpty("GARNER_HOME")) {
         EXPECT_EQ(ProgramFolder(), QCoreApplication::applicationDirPath());
     }
+}
+
+TEST(ProgramFolder, AnInstalledProgramKeepsItsFilesInTheUsersDataFolder)
+{
+    const struct
+    {
+        const char *Case;
+        TProgramFolderPlaces Places;
+        QString Expected;
+    } cases[] = {
+        {"GARNER_HOME wins over a writable executable folder",
+         {u"/srv/garner/"_s, u"/opt/garner"_s, true, u"/data"_s, u"/home/ann"_s}, u"/srv/garner"_s},
+        {"GARNER_HOME wins over an installed one", {u"/srv/garner"_s, u"/opt/garner"_s, false, {}, u"/home/ann"_s}, u"/srv/garner"_s},
+        {"a writable executable folder", {{}, u"/home/ann/garner"_s, true, u"/data"_s, u"/home/ann"_s}, u"/home/ann/garner"_s},
+        {"installed, XDG_DATA_HOME set", {{}, u"/opt/garner"_s, false, u"/data/ann/"_s, u"/home/ann"_s}, u"/data/ann/garner"_s},
+        {"installed, XDG_DATA_HOME not set", {{}, u"/opt/garner"_s, false, {}, u"/home/ann"_s}, u"/home/ann/.local/share/garner"_s},
+        {"installed, a relative XDG_DATA_HOME is ignored", {{}, u"/opt/garner"_s, false, u"data"_s, u"/home/ann"_s},
+         u"/home/ann/.local/share/garner"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChooseProgramFolder(c.Places), c.Expected) << c.Case;
+}
+
+TEST(ProgramFolder, AFolderThatCannotBeWrittenIsNamedInsteadOfFailingLater)
+{
+    TTempHome home;
+    EXPECT_EQ(ProgramFolderProblem(), QString());
+
+    // A GARNER_HOME that does not exist yet is made.
+    const QString fresh = home.File(u"fresh/garner"_s);
+    qputenv("GARNER_HOME", fresh.toLocal8Bit());
+    EXPECT_EQ(ProgramFolderProblem(), QString());
+    EXPECT_TRUE(QFileInfo(fresh).isDir());
+
+    home.Write(u"plain.txt"_s, "x");
+    const struct
+    {
+        QString Folder;
+        QString Says;
+    } bad[] = {
+        {home.File(u"plain.txt"_s), u"is not a folder"_s},
+        {home.File(u"plain.txt/garner"_s), u"cannot be made"_s},
+    };
+    for (const auto &c : bad) {
+        qputenv("GARNER_HOME", c.Folder.toLocal8Bit());
+        const QString problem = ProgramFolderProblem();
+        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(c.Folder))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(c.Says)) << problem.toStdString();
+    }
+
+    // Write permission is what the system answers for this user; the superuser may write anyway.
+    const QString readOnly = home.File(u"read-only"_s);
+    QDir().mkpath(readOnly);
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+    qputenv("GARNER_HOME", readOnly.toLocal8Bit());
+    if (!QFileInfo(readOnly).isWritable()) {
+        const QString problem = ProgramFolderProblem();
+        EXPECT_TRUE(problem.contains(u"cannot be written"_s)) << problem.toStdString();
+    }
+    QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("GARNER_HOME", home.Path().toLocal8Bit());
 }
 
 TEST(MessageSeam, ScriptedAnswersAreGivenInOrderAndUnansweredQuestionsChangeNothing)

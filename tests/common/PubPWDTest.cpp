@@ -50,6 +50,22 @@ TEST(PubPWD, EmptyPasswordStoresTheCompositeKeyLengthAndEmptyTextStaysEmpty)
     EXPECT_NE(PubPWD::GetPWD(PubPWD::SetPWD(u"secret"_s, key), u"other1"_s), u"secret"_s);
 }
 
+TEST(PubPWD, PasswordsMaskedWithOtherKeysAreToldUnreadable)
+{
+    const QString key = LoginPasswordKey();
+    for (const QString &password : {u"a"_s, u"secret"_s, u"s3cret! 2024"_s, QString(),
+                                    u"a very long password that is longer than the composite key"_s})
+        EXPECT_TRUE(PubPWD::IsReadablePWD(PubPWD::SetPWD(password, key), key)) << password.toStdString();
+    // A password shorter than the keys' own part leaves padding that only the right key
+    // turns back into zeros, so any other key is told, however little it differs; a longer
+    // one is told only where the other key turns it into control characters.
+    for (const QString &password : {u"a"_s, u"secret"_s, u"pw 1"_s})
+        for (const QString &other : {u"other1"_s, u"Gr4Lpx"_s, u"longer-key"_s, u"k"_s})
+            EXPECT_FALSE(PubPWD::IsReadablePWD(PubPWD::SetPWD(password, other), key))
+                << password.toStdString() << " / " << other.toStdString();
+    EXPECT_FALSE(PubPWD::IsReadablePWD(u"4G"_s, key)) << "not hexadecimal";
+}
+
 TEST(PubPWD, MaskingFollowsTheKeyStepsExactly)
 {
     // Position i (from 1) is combined with (i + code of key character i) mod 256.

@@ -190,8 +190,10 @@ TEST(EditorFrm, SaveStoresEverySettingAndReopensIt)
         Type(editor->edtPageBS->Edit(), u"下一页"_s);
         Type(editor->edtMainInfo1, u"提示"_s);
         Type(editor->edtMainInfo2, u"备注"_s);
+        messages.Answer(TMsgAnswer::Yes); // save a rule without content fields all the same
         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-        EXPECT_EQ(messages.Texts(), QStringList{u"恭喜，数据已保存！"_s});
+        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有采集内容字段。仍要保存吗？"_s,
+                                                 u"恭喜，数据已保存！"_s}));
         EXPECT_TRUE(editor->isVisible()) << "the window stays open after a save";
     }
     TRuleStore store;
@@ -306,8 +308,10 @@ TEST(EditorFrm, SaveCleansRowsAndKeepsOtherRulesByteForByte)
     grid->setCurrentIndex(grid->CellIndex(u"NAME"_s, 2));
     QTest::keyClick(grid, Qt::Key_F2);
     KeyText(QApplication::focusWidget(), u"未确认"_s);
+    messages.Answer(TMsgAnswer::Yes); // save a rule without a start address all the same
     QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-    ASSERT_EQ(messages.Texts(), QStringList{u"恭喜，数据已保存！"_s});
+    ASSERT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有起始网址。仍要保存吗？"_s,
+                                             u"恭喜，数据已保存！"_s}));
 
     TRuleStore after;
     after.Load();
@@ -542,4 +546,72 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
     EXPECT_EQ(again.UrlProxyUser, u"agent"_s);
     EXPECT_EQ(again.UrlProxyPwd, u"pr0xy"_s);
     EXPECT_EQ(again.UrlUserAgent, u"Garner/1.0"_s);
+TEST(EditorFrm, RunLimitsAreStoredAfterThePagingSubKeysAndABadOneIsNotSaved)
+{
+    TTempHome home;
+    TScriptedMessages messages;
+    const QString id = u"26121308301200012077"_s;
+    {
+        auto editor = OpenEditor(id);
+        ClickBox(*editor, 3);
+        ASSERT_TRUE(editor->edtMaxPages->isVisible()) << "the limits stand on the paging page, also without paging";
+        Type(editor->edtMaxPages, u"0"_s);
+        Type(editor->edtMaxRecords, u"500"_s);
+        QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+        EXPECT_EQ(messages.Texts(), QStringList{u"最大页数必须是正整数（留空表示不限），不能是“0”"_s});
+        EXPECT_FALSE(TRuleStore().FileExists()) << "nothing was saved";
+
+        messages.Clear();
+        Type(editor->edtMaxPages, u" 12 "_s);
+        messages.Answer(TMsgAnswer::Yes); // save a rule without a start address or fields all the same
+        QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有起始网址，没有采集内容字段。仍要保存吗？"_s,
+                                                 u"恭喜，数据已保存！"_s}));
+    }
+    TRuleStore store;
+    store.Load();
+    ASSERT_GE(store.Find(id), 0);
+    store.Table().Go(store.Find(id));
+    EXPECT_EQ(store.Table().V(u"PAGE"_s), u"PAGE_NEEDGOPAGE=0,PAGE_TYPE=1-通过点击按钮,PAGE_MAXPAGES=12,PAGE_MAXRECORDS=500"_s);
+    auto reopened = OpenEditor(id);
+    EXPECT_EQ(reopened->edtMaxPages->text(), u"12"_s);
+    EXPECT_EQ(reopened->edtMaxRecords->text(), u"500"_s);
+
+    // Emptied, the limits leave the record as it was before they existed.
+    Type(reopened->edtMaxPages, QString());
+    Type(reopened->edtMaxRecords, QString());
+    messages.Answer(TMsgAnswer::Yes);
+    QTest::mouseClick(reopened->btnSave, Qt::LeftButton);
+    store.Load();
+    store.Table().Go(store.Find(id));
+    EXPECT_EQ(store.Table().V(u"PAGE"_s), u"PAGE_NEEDGOPAGE=0,PAGE_TYPE=1-通过点击按钮"_s);
+}
+
+TEST(EditorFrm, TestRuleSavesFirstThenTriesTheStoredRule)
+{
+    TTempHome home;
+    TScriptedMessages messages;
+    QStringList asked;
+    TEditorDialogs dialogs;
+    dialogs.TestRule = [&](QWidget *, const QString &ruleId, const QString &ruleName) {
+        const std::optional<TRuleRecord> stored = TRuleStore().FileExists() ? [&] {
+            TRuleStore store;
+            store.Load();
+            return store.Read(ruleId);
+        }() : std::nullopt;
+        asked.append(ruleId + u'|' + ruleName + u'|' + (stored ? stored->UrlUrl : u"<not saved>"_s));
+    };
+    auto editor = CreateForm<TEditorFrm>();
+    editor->SetDialogs(dialogs);
+    editor->SetParam(u"26121308301200012078"_s, u"规则B"_s);
+    editor->show();
+    Type(editor->edtURLS, u"http://example.com/b"_s);
+    messages.Answer(TMsgAnswer::Yes); // a rule without content fields is saved all the same
+    QTest::mouseClick(editor->btnTest, Qt::LeftButton);
+    EXPECT_EQ(asked, QStringList{u"26121308301200012078|规则B|http://example.com/b"_s});
+    EXPECT_TRUE(messages.Texts().contains(u"恭喜，数据已保存！"_s)) << messages.Texts().join(u'|').toStdString();
+
+    Type(editor->edtMaxRecords, u"x"_s);
+    QTest::mouseClick(editor->btnTest, Qt::LeftButton);
+    EXPECT_EQ(asked.size(), 1) << "a refused limit stops the test as it stops the save";
 }

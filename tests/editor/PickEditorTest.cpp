@@ -16,11 +16,14 @@
 
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextStream>
 #include <QToolButton>
@@ -218,10 +221,89 @@ TEST(RulesToolDetect, BadInputIsAClearError)
     home.Write(u"plain.html"_s, "<html><body><p>no list here</p></body></html>");
     const TToolRun plain = Tool({u"detect"_s, home.File(u"plain.html"_s)});
     EXPECT_EQ(plain.Status, 1);
-    EXPECT_TRUE(plain.Err.contains(u"没有找到"_s)) << plain.Err.toStdString();
+    EXPECT_TRUE(plain.Err.contains(u"没有找到重复的列表"_s)) << plain.Err.toStdString();
+    home.Write(u"same.html"_s, "<html><body><ul><li>x</li><li>x</li><li>x</li></ul></body></html>");
+    const TToolRun same = Tool({u"detect"_s, home.File(u"same.html"_s), u"--raw"_s});
+    EXPECT_EQ(same.Status, 1);
+    EXPECT_TRUE(same.Err.contains(u"页面中有重复的列表"_s)) << same.Err.toStdString();
+    home.Write(u"empty.html"_s, " \n");
+    const TToolRun empty = Tool({u"detect"_s, home.File(u"empty.html"_s)});
+    EXPECT_EQ(empty.Status, 1);
+    EXPECT_TRUE(empty.Err.contains(u"文件是空的"_s)) << empty.Err.toStdString();
+    EXPECT_TRUE(missing.Err.contains(u"无法读取文件"_s)) << missing.Err.toStdString();
     const TToolRun noParent = Tool({u"detect"_s, FixturePath(u"pick/table.html"_s), u"--put"_s});
     EXPECT_EQ(noParent.Status, 2);
     const TToolRun dead = Tool({u"detect"_s, u"http://127.0.0.1:1/none"_s});
     EXPECT_EQ(dead.Status, 1);
     EXPECT_FALSE(dead.Err.isEmpty());
+}
+
+// The preview cuts the text a run reads: a list that only the element around it tells apart
+// is read from that element, and the rule takes the element source mode with the marker.
+TEST(PickEditor, DetectReadsTheElementWhereNoMarkerHoldsInTheWholePage)
+{
+    TTempHome home;
+    THttpTestServer server;
+    QFile page(FixturePath(u"detect/navlist.html"_s));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    server.Serve(u"/list"_s, page.readAll());
+    auto editor = OpenEditor(server.Url(u"/list"_s).toString());
+    bool done = false;
+    QString preview;
+    AnswerCutDialog([](TEditor_QHSubFrm *) { return true; },
+                    [&preview](TEditor_QHSubFrm *form) {
+                        preview = form->lblPreview->text();
+                        return !form->RetFields.isEmpty() && preview.startsWith(u"本页可提取 6 条记录"_s);
+                    },
+                    done);
+    QTest::mouseClick(editor->btnDetect, Qt::LeftButton);
+    ASSERT_TRUE(done) << preview.toStdString();
+    EXPECT_FALSE(preview.contains(u"只截取到"_s)) << preview.toStdString();
+    EXPECT_EQ(editor->edtFirstRecBS->text(), u"<li>"_s);
+    EXPECT_TRUE(editor->cbbSource->currentText().startsWith(u"2-"_s)) << editor->cbbSource->currentText().toStdString();
+    EXPECT_TRUE(editor->edtElementBS->text().endsWith(u"<ul>"_s)) << editor->edtElementBS->text().toStdString();
+    EXPECT_EQ(editor->sgMemo->DataRowCount(), 3);
+}
+
+// A marker that splits off fewer records than the picked list has entries is said so, and a
+// rule's element that the page does not hold is named instead of showing records.
+TEST(PickEditor, ThePreviewSaysWhatTheRuleFallsShortOf)
+{
+    TTempHome home;
+    TScriptedMessages messages;
+    THttpTestServer server;
+    server.Serve(u"/list"_s, PickFixture(u"products.html"_s));
+    auto editor = OpenEditor(server.Url(u"/list"_s).toString());
+    QString preview, status;
+    bool done = false;
+    AnswerCutDialog(ClickInPickMode(u"h3.title a"_s, 1),
+                    [&](TEditor_QHSubFrm *form) {
+                        if (!HasCut(form))
+                            return false;
+                        status = form->StatusBar->currentMessage();
+                        form->edtMarker->setText(u"<li class=\"product\" data-sku=\"A202\""_s);
+                        return QTest::qWaitFor([&] {
+                            preview = form->lblPreview->text();
+                            return preview.contains(u"只截取到"_s);
+                        }, 5000);
+                    },
+                    done);
+    QTest::mouseClick(editor->btnPick, Qt::LeftButton);
+    ASSERT_TRUE(done) << preview.toStdString();
+    EXPECT_TRUE(preview.endsWith(u"页面中有 6 项，规则只截取到 1 项"_s)) << preview.toStdString();
+    EXPECT_EQ(status, u"点选：6 条记录中 6 条有这个字段，其中 6 条截取正确"_s);
+
+    editor->cbbSource->setEditText(u"2-网页中的某个元素"_s);
+    editor->edtElementBS->setText(u"<div id=\"nowhere\">"_s);
+    bool named = false;
+    AnswerCutDialog(ClickInPickMode(u"span.num"_s, 1),
+                    [&](TEditor_QHSubFrm *form) {
+                        return QTest::qWaitFor([&] {
+                            preview = form->lblPreview->text();
+                            return preview.contains(u"<div id=\"nowhere\">"_s) && HasCut(form);
+                        }, 10000);
+                    },
+                    named);
+    QTest::mouseClick(editor->btnPick, Qt::LeftButton);
+    EXPECT_TRUE(named) << preview.toStdString();
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -153,7 +154,8 @@ TEST(QHSub, TextsAreRegisteredAfterTheBaseConstants)
     EXPECT_EQ(form->FL->GetConst(u"Element"_s, true), u"提取元素关键词"_s);
     EXPECT_EQ(form->FL->GetConst(u"Code"_s, true), u"编写代码"_s);
     EXPECT_EQ(form->FL->GetConst(u"FormCaption"_s, true), u"内容"_s);
-    EXPECT_TRUE(form->FNeedAutoOpenDevWindow);
+    // The developer tools wait for the user: opened with every page they would hide it.
+    EXPECT_FALSE(form->FNeedAutoOpenDevWindow);
 }
 
 // The page's search form submits to /search, so the request tells what was typed and
@@ -165,7 +167,7 @@ const QByteArray SearchPage = R"(<!DOCTYPE html>
 <input type="submit" id="go" value="搜一下">
 </form><p class="price">价格：12元</p></body></html>)";
 
-TEST(QHSub, VisitsThePageOpensTheDeveloperToolsAndRunsTheSearch)
+TEST(QHSub, VisitsThePageRunsTheSearchAndOpensTheDeveloperToolsOnF12)
 {
     TTempHome home;
     THttpTestServer server;
@@ -179,13 +181,21 @@ TEST(QHSub, VisitsThePageOpensTheDeveloperToolsAndRunsTheSearch)
     EXPECT_EQ(form->edAddress->text(), url);
     EXPECT_TRUE(form->FIsKEY_NEEDKEY);
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->DevTools->isVisible(); }, 30000))
-        << "the developer tools open after the main frame has loaded";
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.Requests().join(u' ').contains(u"/search?"_s); }, 30000))
         << server.Requests().join(u", "_s).toStdString();
     const QString search = server.Requests().filter(u"/search?"_s).value(0);
     EXPECT_EQ(QUrl(u"http://h"_s + search).query(QUrl::FullyDecoded), u"q=手机"_s);
     EXPECT_EQ(server.Requests().value(0), u"/index.html"_s);
+
+    // The page keeps the height; the tools come with F12 or their button, and go the same way.
+    EXPECT_FALSE(form->DevTools->isVisible());
+    QTest::keyClick(form.get(), Qt::Key_F12);
+    EXPECT_TRUE(form->DevTools->isVisible());
+    EXPECT_TRUE(form->btnDevTools->isChecked());
+    EXPECT_GT(form->crm->height(), form->DevTools->height());
+    QTest::mouseClick(form->btnDevTools, Qt::LeftButton);
+    EXPECT_FALSE(form->DevTools->isVisible());
+    EXPECT_FALSE(form->btnDevTools->isChecked());
 }
 
 // Runs after any page script the dialog queued at its load end (the engine runs them in order).
@@ -209,10 +219,12 @@ TEST(QHSub, KeywordIsTypedOnlyWhenASearchBoxIsGiven)
     for (const QString &keyBs : {u"  "_s, u"id=\"kw\""_s}) {
         auto form = CreateForm<TEditor_QHSubFrm>();
         form->show();
+        // Connected after the dialog's own handler, so the dialog has done its load end first.
+        QSignalSpy loaded(form->crm, &TBrowserControl::LoadEnd);
         form->SetParam2(QHCut, QString(), server.Url(u"/index.html"_s).toString(), u"手机"_s, keyBs, u"id=\"go\""_s,
                         false);
         EXPECT_EQ(form->FIsKEY_NEEDKEY, !keyBs.trimmed().isEmpty());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->DevTools->isVisible(); }, 30000));
+        ASSERT_TRUE(loaded.wait(30000));
         EXPECT_EQ(SearchBoxValue(form.get()), keyBs.trimmed().isEmpty() ? QString() : u"手机"_s) << keyBs.toStdString();
     }
 }

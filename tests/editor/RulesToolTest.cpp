@@ -223,3 +223,30 @@ TEST(RulesTool, CheckListsEveryProblemWithItsPlace)
     EXPECT_TRUE(broken.Out.contains(u"used by an earlier record"_s));
     EXPECT_TRUE(broken.Out.contains(u"MEMO: 不存在的字段名[COLOR]"_s));
 }
+
+TEST(RulesTool, RunLimitsArePutAndCheckedAsPositiveWholeNumbers)
+{
+    TTempHome home;
+    const QString category = Tool({u"mkdir"_s, u"C"_s}).Out.trimmed();
+    QByteArray json = RuleJsonText;
+    json.replace("\"PAGE_TYPE\": \"1-通过点击按钮\"", "\"PAGE_TYPE\": \"1-通过点击按钮\", \"PAGE_MAXPAGES\": \"7\"");
+    const TRun put = Tool({u"put"_s, u"--parent"_s, category, u"-"_s}, json);
+    ASSERT_EQ(put.Status, 0) << put.Err.toStdString();
+    const QString id = put.Out.trimmed();
+    EXPECT_TRUE(Tool({u"show"_s, id}).Out.contains(u"\"PAGE_MAXPAGES\": \"7\",\n    \"PAGE_MAXRECORDS\": \"\""_s));
+
+    json.replace("\"PAGE_MAXPAGES\": \"7\"", "\"PAGE_MAXPAGES\": \"0\"");
+    const TRun refused = Tool({u"put"_s, u"--parent"_s, category, u"-"_s}, json);
+    EXPECT_NE(refused.Status, 0);
+    EXPECT_TRUE(refused.Err.contains(u"PAGE.PAGE_MAXPAGES must be a positive whole number or empty, not '0'"_s))
+        << refused.Err.toStdString();
+
+    TRuleStore store;
+    store.Load();
+    TRuleRecord rule = *store.Read(id);
+    rule.PageMaxRecords = u"many"_s;
+    store.Write(id, rule.AName, rule);
+    const TRun check = Tool({u"check"_s});
+    EXPECT_EQ(check.Status, 1);
+    EXPECT_TRUE(check.Out.contains(u"PAGE_MAXRECORDS is \"many\", not a positive whole number"_s)) << check.Out.toStdString();
+}

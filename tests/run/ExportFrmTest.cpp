@@ -1,9 +1,11 @@
 #include "DataTable.h"
 #include "ExportUnit.h"
 #include "QtPrinters.h"
+#include "ResultExport.h"
 #include "ScriptedMessages.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QProgressDialog>
@@ -141,4 +143,24 @@ TEST(ExportFrm, ManyRowsShowAProgressDialogThatCancelsWithoutAFile)
     EXPECT_TRUE(sawProgress);
     EXPECT_FALSE(QFile::exists(dir.filePath(u"many.jsonl"_s)));
     EXPECT_EQ(messages.Texts(), QStringList{u"已取消导出，没有写入文件。"_s});
+}
+
+TEST(ExportFrm, AFailedExportNamesTheFileTheUserChose)
+{
+    TScriptedMessages messages;
+    QTemporaryDir dir;
+    TDataTable table;
+    BuildTable(table, {u"a"_s}, {u"x"_s});
+    auto form = CreateForm<TExportFrm>(table);
+    const QString chosen = dir.filePath(u"no such folder/out.csv"_s);
+    form->FChooseFile = [&](QString &filter) {
+        filter = ExportFilters().filter(u"csv"_s).value(0);
+        return chosen;
+    };
+    QTest::mouseClick(form->btnStartExport, Qt::LeftButton);
+    ASSERT_EQ(messages.Shown().size(), 1);
+    const QString text = messages.Shown().at(0).Text;
+    EXPECT_EQ(messages.Shown().at(0).Kind, TMsgKind::Error);
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(chosen))) << text.toStdString();
+    EXPECT_FALSE(text.contains(u".part-"_s)) << text.toStdString();
 }

@@ -277,6 +277,20 @@ TEST(RunChain, APageThatYieldsNothingIsRetriedUntilTheUserStops)
         EXPECT_FALSE(timer->isActive()) << timer->objectName().toStdString();
 }
 
+TEST(RunChain, AnEmptyRuleSaysItCollectedNothing)
+{
+    SetRunIntervalScale(0.1);
+    TRunSite site;
+    TTestRule rule = ListRule(site, u"single.html"_s);
+    rule.FirstRecBS.clear();
+    rule.Fields.clear();
+    auto form = StartRun(u"P8"_s, rule);
+    ASSERT_TRUE(WaitForLog(*form, u"本次共采集到["_s)) << LogText(*form).toStdString();
+    EXPECT_TRUE(LogText(*form).contains(u"本次共采集到[0]条记录"_s)) << LogText(*form).toStdString();
+    EXPECT_EQ(form->cdsMemo->RecordCount(), 0);
+    Click(form->btnStop);
+}
+
 TEST(RunChain, TheWatchdogEndsARunThatNeverGetsItsContent)
 {
     SetRunIntervalScale(0.01);
@@ -345,10 +359,17 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
     auto form = StartRun(u"P10"_s, rule);
     // Markers count only from the page the main frame shows, so the page must have loaded.
     ASSERT_TRUE(WaitForLog(*form, u"加载完成！{browser: "_s + rule.Url));
+    // Raised as user code raises them; the page's own alerts with the same words count for
+    // nothing and show as plain alerts.
     auto raise = [&](const QString &message, const QString &logged) {
-        form->crm->ExecuteJavaScript(u"alert('"_s + message + u"');"_s);
+        form->crm->RunUserCode(u"alert('"_s + message + u"');"_s);
         return WaitForLog(*form, logged, 8000);
     };
+    form->crm->ExecuteJavaScript(u"alert('{NoneGoNext}'); alert('{NoneClickLoginPostBtn}'); alert('{test}page');"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() == 3; }, 8000));
+    EXPECT_TRUE(form->FStartDoing);
+    EXPECT_FALSE(LogText(*form).contains(u"未成功点击登录按钮"_s));
+    messages.Clear();
 
     EXPECT_FALSE(form->Panel4_Login->isVisible());
     ASSERT_TRUE(raise(u"{NoneClickLoginPostBtn}"_s, u"未成功点击登录按钮，请检查原因或手工登录!"_s));
@@ -362,7 +383,7 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
     EXPECT_EQ(form->FGetElememntSource, u"{GetElememntSource}<ul>x</ul>"_s);
     EXPECT_EQ(form->mmSource->toPlainText(), form->FGetElememntSource);
 
-    form->crm->ExecuteJavaScript(u"alert('{test}hello');"_s);
+    form->crm->RunUserCode(u"alert('{test}hello');"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return PageVariable(*form, u"TestStr"_s) == u"哈哈，我返回的数据！"_s; }, 8000));
     EXPECT_TRUE(messages.Texts().contains(u"{test}hello"_s));
     EXPECT_EQ(messages.Texts().size(), 1) << "markers never show as dialogs";
@@ -371,7 +392,7 @@ TEST(RunChain, TheRunWindowsMarkersFromThePage)
     EXPECT_FALSE(form->FStartDoing);
     EXPECT_TRUE(form->btnStart->isEnabled());
     const int stops = CountInLog(*form, u"已停止采集！"_s);
-    form->crm->ExecuteJavaScript(u"alert('{hadGoNext}');"_s);
+    form->crm->RunUserCode(u"alert('{hadGoNext}');"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return CountInLog(*form, u"已停止采集！"_s) > stops; }, 8000))
         << "an alert with no run in progress stops";
     EXPECT_FALSE(LogText(*form).contains(u"成功跳转到第"_s));

@@ -63,6 +63,8 @@ TEST(RunChainText, TheElementRunsFromItsKeyToTheKeysNextOccurrence)
         {u"<UL"_s, source, QString()},
         {QString(), source, QString()},
         {u"x"_s, QString(), QString()},
+        // A key stored with CR LF finds the browser's LF, and the element runs on from there.
+        {u"<ul>\r\n<li>"_s, u"<p>\n<ul>\n<li>1</li>\n</ul>"_s, u"<ul>\r\n<li>1</li>\n</ul>"_s},
     };
     for (const auto &[key, text, element] : cases)
         EXPECT_EQ(ElementSourceOf(key, text), element) << key.toStdString();

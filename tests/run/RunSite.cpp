@@ -57,6 +57,8 @@ void WriteTestRule(const QString &id, const QString &name, const TTestRule &test
     rule.PageGoPageBS = test.NextPageBS;
     rule.MemoWaitFor = test.WaitFor;
     rule.PageOnlyNew = test.OnlyNew;
+    rule.PageMaxPages = test.MaxPages;
+    rule.PageMaxRecords = test.MaxRecords;
     TRuleStore store;
     store.Load();
     store.Write(id, name, rule);

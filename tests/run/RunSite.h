@@ -29,6 +29,7 @@ struct TTestRule
     QString WaitTime = QStringLiteral("15");
     bool Paging = false;
     QString NextPageBS;
+    QString MaxPages, MaxRecords;
     bool Login = false;
     QString UserBS, User, PwdBS, Pwd, LoginButtonBS;
     bool Search = false;

@@ -68,7 +68,7 @@ TEST(RunWindow, LayoutCaptionsAndTheLoadedRule)
     auto form = OpenRunWindow(u"R1"_s, u"规则一"_s);
 
     EXPECT_EQ(form->windowTitle(), u"规则一--采集规则运行"_s);
-    EXPECT_EQ(form->width(), 987);
+    EXPECT_GE(form->width(), 1100) << "a window with a browser opens wide enough to show the page";
     const QList<std::pair<QToolButton *, QString>> captions{
         {form->btnStart, u"开始"_s}, {form->btnStop, u"停止"_s}, {form->btnExeGl, u"获取关联值"_s},
         {form->btnExp, u"导出"_s}, {form->RzToolButton3, u"清空"_s}, {form->SpeedButton6, u"登录"_s},

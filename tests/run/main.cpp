@@ -14,5 +14,7 @@ int main(int argc, char **argv)
         PrepareChromiumFlags();
         RegisterLocalScheme();
         UseFileSchemeForLocalAddresses();
+        // A screen of a common laptop: the run window is wider than the offscreen default.
+        UseOffscreenScreen(1400, 900);
     });
 }

@@ -136,6 +136,14 @@ TEST_F(RunCommandTest, WrongCommandLinesAndUnknownRulesRunNothingAndWriteNothing
         {{u"run"_s, id, u"--format"_s, u"pdf"_s, u"--export"_s, u"out.csv"_s}, u"--format"_s},
         {{u"run"_s, id, u"--log"_s, Home.File(u"no/such/folder/run.log"_s)}, u"cannot open the log file"_s},
         {{u"run"_s, id, u"--fast"_s}, u"unknown option --fast"_s},
+        {{u"run"_s, id, u"--jobs"_s, u"0"_s}, u"--jobs needs a whole number from 1 to 64, not '0'"_s},
+        {{u"run"_s, id, u"--jobs"_s, u"65"_s}, u"--jobs needs a whole number from 1 to 64, not '65'"_s},
+        {{u"run"_s, id, u"--jobs"_s, u"two"_s}, u"--jobs needs"_s},
+        {{u"run"_s, id, u"--shard"_s, u"3/2"_s}, u"--shard needs I/N, whole numbers with 0 <= I < N"_s},
+        {{u"run"_s, id, u"--shard"_s, u"x"_s}, u"not 'x'"_s},
+        {{u"run"_s, id, u"--shard"_s, u"0/0"_s}, u"--shard needs"_s},
+        {{u"run"_s, id, u"--shard"_s, u"-1/2"_s}, u"--shard needs"_s},
+        {{u"run"_s, id, u"--shard"_s, u"1/2/3"_s}, u"--shard needs"_s},
     };
     for (const auto &c : cases) {
         const TToolResult result = Tool.Run(c.Args);

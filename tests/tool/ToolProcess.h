@@ -36,7 +36,7 @@ public:
     // Processes events until condition() holds or timeoutMs pass; answers condition().
     static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
     void Terminate() { FProcess.terminate(); }
-    // SIGKILL: the program ends without a chance to save anything.
+    // SIGKILL: the process gets no chance to save or clean up.
     void Kill() { FProcess.kill(); }
     TToolResult Finish(int timeoutMs = 60000);
 

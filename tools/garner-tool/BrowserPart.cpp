@@ -13,6 +13,8 @@
 using namespace Qt::StringLiterals;
 
 int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage);
+bool IsRulesTest(const QStringList &args);
+int RulesTestCommand(const QStringList &args);
 QString RulesUsage();
 int RunCommand(const QStringList &args);
 QString RunUsage();
@@ -21,7 +23,9 @@ namespace {
 
 const TToolCommand Commands[] = {
     {"rules", nullptr, RulesUsage, nullptr,
-     [](const QStringList &args) { return RulesCommand(args, ReadRenderedSource); }},
+     [](const QStringList &args) {
+         return IsRulesTest(args) ? RulesTestCommand(args.mid(1)) : RulesCommand(args, ReadRenderedSource);
+     }},
     {"run", nullptr, RunUsage, nullptr, RunCommand},
 };
 

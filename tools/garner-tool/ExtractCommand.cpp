@@ -3,12 +3,14 @@
 
 #include "ToolCommand.h"
 
+#include "CommaList.h"
 #include "DataTable.h"
 #include "PageExtractor.h"
 #include "PelMemoryDataSet.h"
 #include "ResultExport.h"
 #include "ProgramFolder.h"
 #include "ResultColumns.h"
+#include "RunChainText.h"
 #include "RuleStore.h"
 #include "SafeFile.h"
 #include "TextCodec.h"
@@ -22,7 +24,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--out FILE]"_s;
+const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FILE [--out FILE]\n"
+                       "  The page file is read as it is saved (by its byte-order mark, else UTF-8 when valid,\n"
+                       "  else GB18030). A run reads a page as the browser hands it on (tags in lower case,\n"
+                       "  every element closed, attributes quoted, line breaks as LF): to try a rule made on a\n"
+                       "  live page, save the page from the browser's developer tools (Elements, Copy outerHTML)\n"
+                       "  rather than the server's file. A rule reading one element of the page (\"2-\") gets\n"
+                       "  that element, as the run does."_s;
 
 // The visible columns under their grid titles, through the export's CSV writer.
 void WriteCsv(const TDataTable &table, const QString &file)
@@ -87,7 +95,18 @@ int ExtractCommand(const QStringList &args)
             ToolErr(u"garner-tool extract: no rule "_s + ruleId + u" in "_s + store.Path());
             return 1;
         }
-        const QString page = DecodeFileText(ReadWholeFile(pageFile));
+        QString page = DecodeFileText(ReadWholeFile(pageFile));
+        if (page.trimmed().isEmpty()) {
+            ToolErr(u"garner-tool extract: 文件是空的："_s + pageFile);
+            return 1;
+        }
+        if (ReadsElementSource(rule->MemoSource)) {
+            page = ElementSourceOf(TrimText(rule->MemoElementBS), page);
+            if (page.isEmpty()) {
+                ToolErr(u"garner-tool extract: 未能提取到元素源码！"_s + rule->MemoElementBS);
+                return 1;
+            }
+        }
 
         TPelMemoryDataSet fields;
         fields.SetCommaText(rule->Memo);

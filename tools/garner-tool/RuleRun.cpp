@@ -3,6 +3,7 @@
 #include "CommaList.h"
 #include "DataTable.h"
 #include "HeadlessRunner.h"
+#include "PeakMemory.h"
 #include "RuleJson.h"
 #include "RunExport.h"
 #include "StopSignals.h"
@@ -29,9 +30,17 @@ int StatusOf(TRunEnd end)
     case TRunEnd::NoNextPage:
     case TRunEnd::SinglePage:
     case TRunEnd::AssociatedDone:
+    case TRunEnd::Unchanged:
+    case TRunEnd::MaxPages:
+    case TRunEnd::MaxRecords:
     case TRunEnd::NoNew: return 0;
+    case TRunEnd::Empty: return 6;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
+    case TRunEnd::LoadFailed:
+    case TRunEnd::LoadTimeout:
+    case TRunEnd::SamePage:
+    case TRunEnd::PageUnresponsive:
     case TRunEnd::Proxy: return 7;
     default: return 1;
     }
@@ -116,7 +125,10 @@ bool TRuleDriver::CanLogIn()
     if (!FForm->FIsKEY_LOGIN)
         return true;
     QString reason;
-    if (TrimText(FForm->FKey_LoginPwd).isEmpty())
+    if (FForm->FLoginPwdUnreadable) {
+        FLog(LoginPasswordUnreadableText);
+        reason = u"its stored login password cannot be read (masked with other keys)"_s;
+    } else if (TrimText(FForm->FKey_LoginPwd).isEmpty())
         reason = u"its login password is empty"_s;
     else if (TrimText(FForm->FKey_LoginPostBS).isEmpty())
         reason = u"its login button is not set"_s;
@@ -168,6 +180,11 @@ void TRuleDriver::WaitForEnd(bool loginRun)
                 FLog(u"run: pressing \"已登录\""_s);
                 FForm->SpeedButton4->click();
             }
+        }
+        // The window would go on retrying a page it cannot get; a run without a person ends.
+        if (IsPageFailure(FWatcher.End())) {
+            Stop(FWatcher.End(), StatusOf(FWatcher.End()));
+            return true;
         }
         if (FForm->FStartDoing) {
             idleSince = -1;
@@ -227,6 +244,11 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FForm->edtKeyWord->setText(FOptions.Keyword);
     if (FOptions.HasWait)
         FForm->edtWaint->setText(FOptions.Wait);
+    if (!FOptions.MaxPages.isEmpty())
+        FForm->edtMaxPages->setText(FOptions.MaxPages);
+    if (!FOptions.MaxRecords.isEmpty())
+        FForm->edtMaxRecords->setText(FOptions.MaxRecords);
+    FForm->FEmptyRetries = FOptions.EmptyRetries;
     const int rowsBefore = RowCount(*FForm);
 
     FClock.start();
@@ -240,6 +262,7 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
     if (FForm->FOnlyNew)
         FOutcome.New = FWatcher.New();
     FOutcome.Filtered = FWatcher.Filtered();
+    FOutcome.Evidence = FWatcher.Evidence();
 
     // The pass runs when the main run ended by one of its normal ends; the handler is
     // called as the button's click would, since a run that ended after one page leaves
@@ -274,6 +297,8 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"ended\": "_s + text(RunEndName(outcome.Ended)),
         u"\"seconds\": "_s + QString::number(outcome.Seconds, 'f', 1),
         u"\"export\": "_s + (outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
+        u"\"evidence\": "_s + RuleJson::QuotedList(outcome.Evidence),
+        u"\"peak_mb\": "_s + (outcome.PeakMb < 0 ? u"null"_s : QString::number(outcome.PeakMb)),
     };
     return u'{' + fields.join(u", "_s) + u'}';
 }
@@ -281,6 +306,9 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
 TRuleOutcome RunRule(const TPlannedRule &rule, const TRunOptions &options, const QString &exportFile,
                      TToolMessageSeam &messages, const std::function<void(const QString &)> &log)
 {
+    TPeakMemory memory;
     TRuleDriver driver(rule, options, messages, log);
-    return driver.Run(exportFile);
+    TRuleOutcome outcome = driver.Run(exportFile);
+    outcome.PeakMb = memory.PeakMiB();
+    return outcome;
 }

@@ -21,8 +21,10 @@ struct TRuleOutcome
     TRunEnd Ended = TRunEnd::Error;
     double Seconds = 0;
     QString Export;      // the export file written; empty when none
+    QStringList Evidence; // screenshot and page source saved when the run failed
     int Status = 1;
     bool Interrupted = false; // SIGINT or SIGTERM: no further rule runs
+    int PeakMb = -1;     // the most memory the run and its browser processes held at once; -1 unknown
 };
 
 // The JSON line of one rule.

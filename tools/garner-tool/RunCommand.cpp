@@ -2,11 +2,14 @@
 // scheduled collections. See RunUsage() for the command line and the exit statuses.
 
 #include "HeadlessRunner.h"
+#include "ProgramFolderChoice.h"
 #include "RuleRun.h"
 #include "RunLogSink.h"
 #include "RunOptions.h"
 #include "RunPlan.h"
 #include "RunSettingsCheck.h"
+#include "RunSideBySide.h"
+#include "RunStatus.h"
 #include "StopSignals.h"
 #include "ToolCommand.h"
 
@@ -28,6 +31,11 @@ int RunCommand(const QStringList &args)
     }
     for (const QString &note : notes)
         ToolErr(u"garner-tool run: "_s + note);
+    // A run keeps its results and the browser's cache in the program folder.
+    if (const QString problem = ProgramFolderProblem(); !problem.isEmpty()) {
+        ToolErr(u"garner-tool run: "_s + problem);
+        return 1;
+    }
 
     TRunLogSink sink;
     QString error;
@@ -40,19 +48,22 @@ int RunCommand(const QStringList &args)
     TStopSignals stopSignals;
     // Before the first browser: the engine takes its proxy for the whole program.
     ApplyProcessProxy(proxy);
+    if (options.Jobs > 1)
+        return RunSideBySide(plan, options, log);
 
     int status = 0;
     for (const TPlannedRule &rule : plan) {
         // A stop asked for between two rules ends the command before the next one starts.
         if (TStopSignals::Requested())
             return 130;
-        const TRuleOutcome outcome = RunRule(rule, options, ExportFileFor(options, rule.Id, plan.size() > 1), messages, log);
+        // A shard's exports are named per rule, as the other shards' are, even when it holds one rule.
+        const bool severalRules = plan.size() > 1 || options.ShardCount > 0;
+        const TRuleOutcome outcome = RunRule(rule, options, ExportFileFor(options, rule.Id, severalRules), messages, log);
         ToolOut(OutcomeJsonLine(outcome));
         if (outcome.Interrupted)
             return 130;
-        // The first rule that did not end normally gives the exit status; the others still run.
-        if (status == 0)
-            status = outcome.Status;
+        // A rule that did not end normally does not keep the others from running.
+        status = WorseStatus(status, outcome.Status);
     }
     return status;
 }

@@ -1,9 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // How a run ended, as "garner-tool run" reports it.
-enum class TRunEnd { None, NoNextPage, SinglePage, AssociatedDone, NoNew, Timeout, Watchdog, Proxy, Stopped, Error };
+enum class TRunEnd {
+    None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
+    Unchanged, MaxPages, MaxRecords, Empty, NoNew,
+    // The run could not get a page; the window goes on retrying, the tool ends the run.
+    LoadFailed, LoadTimeout, SamePage, PageUnresponsive, Proxy
+};
+// One of the ends at which the run could not get a page.
+bool IsPageFailure(TRunEnd end);
 
 // The name in the JSON line ("no-next-page", "single-page", ...).
 QString RunEndName(TRunEnd end);
@@ -25,6 +33,8 @@ public:
     int New() const { return FNew; }
     bool LoginClicked() const { return FLoginClicked; }
     bool LoginButtonMissing() const { return FLoginButtonMissing; }
+    // The evidence files the run saved, in the order it saved them.
+    const QStringList &Evidence() const { return FEvidence; }
 
 private:
     TRunEnd FEnd = TRunEnd::None;
@@ -33,4 +43,5 @@ private:
     int FNew = 0;
     bool FLoginClicked = false;
     bool FLoginButtonMissing = false;
+    QStringList FEvidence;
 };

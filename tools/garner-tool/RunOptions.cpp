@@ -1,6 +1,7 @@
 #include "RunOptions.h"
 
 #include "ProxySetting.h"
+#include "RunLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,36 @@ bool IsDigits(const QString &text)
     return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
+int Jobs(const QString &text)
+{
+    const int jobs = IsDigits(text) && text.size() <= 3 ? text.toInt() : 0;
+    if (jobs < 1 || jobs > MaxJobs)
+        throw ERunUsage(u"--jobs needs a whole number from 1 to %1, not '%2'"_s.arg(MaxJobs).arg(text));
+    return jobs;
+}
+
+// I/N, both whole numbers, 0 <= I < N: the shard a scheduler's job index names.
+void ReadShard(const QString &text, TRunOptions &options)
+{
+    const QStringList parts = text.split(u'/');
+    bool indexOk = false;
+    bool countOk = false;
+    if (parts.size() == 2 && IsDigits(parts.at(0)) && IsDigits(parts.at(1))) {
+        options.ShardIndex = parts.at(0).toInt(&indexOk);
+        options.ShardCount = parts.at(1).toInt(&countOk);
+    }
+    if (!indexOk || !countOk || options.ShardCount < 1 || options.ShardIndex >= options.ShardCount)
+        throw ERunUsage(u"--shard needs I/N, whole numbers with 0 <= I < N (the first shard is 0/N), not '%1'"_s.arg(text));
+}
+
+// The options and the rule ids that choose which rules run and where their exports go; the
+// rest is handed on to a process that runs one of the rules.
+bool ChoosesRules(const QString &arg)
+{
+    static const QStringList choosing = {u"--category"_s, u"--jobs"_s, u"--shard"_s, u"--export"_s};
+    return choosing.contains(arg) || !arg.startsWith(u"-"_s) || arg.size() == 1;
+}
+
 } // namespace
 
 const QStringList &ExportFormats()
@@ -44,6 +75,7 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
     TRunOptions options;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
+        const qsizetype first = i;
         auto value = [&]() -> QString {
             if (i + 1 >= arguments.size())
                 throw ERunUsage(u"%1 needs a value"_s.arg(arg));
@@ -87,13 +119,30 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
             options.UserAgent = value();
             if (const QString problem = UserAgentProblem(options.UserAgent); !problem.isEmpty())
                 throw ERunUsage(u"--user-agent: "_s + problem);
+        } else if (arg == u"--max-pages"_s || arg == u"--max-records"_s) {
+            const QString limit = value();
+            if (!ReadRunLimit(limit).Valid || limit.trimmed().isEmpty())
+                throw ERunUsage(u"%1 needs a positive whole number, not '%2'"_s.arg(arg, limit));
+            (arg == u"--max-pages"_s ? options.MaxPages : options.MaxRecords) = limit.trimmed();
+        } else if (arg == u"--empty-retries"_s) {
+            const QString rounds = value();
+            bool ok = false;
+            options.EmptyRetries = rounds.toInt(&ok);
+            if (!IsDigits(rounds) || !ok)
+                throw ERunUsage(u"--empty-retries needs a whole number (0: retry without end), not '%1'"_s.arg(rounds));
         } else if (arg == u"--category"_s) {
             options.Category = value();
+        } else if (arg == u"--jobs"_s) {
+            options.Jobs = Jobs(value());
+        } else if (arg == u"--shard"_s) {
+            ReadShard(value(), options);
         } else if (arg.startsWith(u"-"_s) && arg.size() > 1) {
             throw ERunUsage(u"unknown option %1"_s.arg(arg));
         } else {
             options.RuleIds.append(arg.trimmed());
         }
+        if (!ChoosesRules(arg))
+            options.PassOn.append(arguments.mid(first, i - first + 1));
     }
     if (options.RuleIds.isEmpty() && options.Category.isEmpty())
         throw ERunUsage(u"name at least one RULE_ID or --category NAME"_s);
@@ -144,8 +193,25 @@ QString RunUsage()
            "                          saved (rules paged by a link or a button, after a stop or crash)\n"
            "  --proxy URL             http://host:port or socks5://host:port instead of the rule's proxy\n"
            "  --user-agent TEXT       the browser's user agent instead of the rule's\n"
-           "Prints one JSON line per rule. Exit status: 0 every run ended normally (also \"no-new\"),\n"
-           "1 another failure, 2 a wrong command line or an unknown rule, 3 the watchdog ended a run,\n"
-           "4 --timeout ended a run, 5 a login that cannot go on, 7 the run could not get a page\n"
-           "(\"proxy\": the proxy refused), 130 stopped by SIGINT or SIGTERM (results saved).\n"_s;
+           "  --max-pages N           end the run cleanly after N pages (over the rule's own limit)\n"
+           "  --max-records N         end the run cleanly after N records kept (over the rule's own limit)\n"
+           "  --empty-retries N       end the run (\"empty\", status 6) when N page passes in a row yield\n"
+           "                          no record (3; 0 retries without end, as the window does)\n"
+           "  --jobs N                run up to N rules side by side (1 to 64), each in a process of its\n"
+           "                          own with its own browser; the JSON lines come as the runs end\n"
+           "  --shard I/N             run only the rules at positions I, I+N, I+2N, ... of the selection\n"
+           "                          (counted from 0: the shards of N jobs are 0/N to N-1/N); with --shard\n"
+           "                          every export is named per rule: FILE-<id>.csv\n"
+           "Prints one JSON line per rule; \"peak_mb\" is the most memory the run's process and the\n"
+           "browser processes it started held at once (MiB, proportional set size, sampled every 0.5 s);\n"
+           "\"evidence\" lists the screenshot and page source saved when a run failed.\n"
+           "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
+           "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
+           "on, 6 a page yielded nothing (--empty-retries), 7 the run could not get a page (ended\n"
+           "\"load-failed\", \"load-timeout\", \"same-page\", \"page-unresponsive\" or \"proxy\": the proxy\n"
+           "refused; results saved), 130 stopped by SIGINT or SIGTERM (results saved). A limit reached\n"
+           "(\"max-pages\", \"max-records\"), paging that no longer changes the page (\"unchanged\") and a\n"
+           "page without a new record under --only-new (\"no-new\") are normal ends. \"new\" counts the\n"
+           "records that were new in a run collecting only new ones.\n"
+           "With several runs, the worst of their statuses, from the worst: 130, 1, 2, 5, 7, 6, 4, 3, 0.\n"_s;
 }

@@ -25,6 +25,15 @@ struct TRunOptions
     QString Proxy;                // --proxy URL, checked; empty: the rules' own
     bool HasUserAgent = false;
     QString UserAgent;            // --user-agent TEXT
+    // Limits over the rule's own (empty: the rule's); empty page passes in a row that end a run.
+    QString MaxPages;
+    QString MaxRecords;
+    int EmptyRetries = 3;
+    int Jobs = 1;                 // rules side by side, each in a process of its own; 1: one after another here
+    int ShardIndex = 0;           // --shard I/N: only the selection's rules at positions I, I+N, ... (from 0)
+    int ShardCount = 0;           // 0: no --shard
+    QStringList PassOn;           // the arguments that shape each rule's run (all but the selection, --jobs,
+                                  // --shard and --export), for a process that runs one of the rules
 };
 
 // A command line that cannot be run: exit status 2 with this message.
@@ -39,6 +48,9 @@ private:
 };
 
 TRunOptions ParseRunOptions(const QStringList &arguments);
+
+// The most processes --jobs may ask for.
+inline constexpr int MaxJobs = 64;
 
 // The export formats, and the one an export file's extension names (empty when none does).
 const QStringList &ExportFormats();

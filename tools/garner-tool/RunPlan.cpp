@@ -25,6 +25,15 @@ bool NeedsAssociatedValue(const TRuleRecord &rule)
     return rule.UrlUrl.contains(u"{VALUE}"_s, Qt::CaseInsensitive);
 }
 
+QList<TPlannedRule> ShareOfShard(const QList<TPlannedRule> &plan, const TRunOptions &options, QStringList &notes)
+{
+    QList<TPlannedRule> share;
+    for (qsizetype position = options.ShardIndex; position < plan.size(); position += options.ShardCount)
+        share.append(plan.at(position));
+    notes.append(u"shard %1/%2: %3 of the %4 rules selected"_s.arg(options.ShardIndex).arg(options.ShardCount).arg(share.size()).arg(plan.size()));
+    return share;
+}
+
 } // namespace
 
 QList<TPlannedRule> PlanRuleRuns(const TRunOptions &options, QStringList &notes)
@@ -88,5 +97,7 @@ QList<TPlannedRule> PlanRuleRuns(const TRunOptions &options, QStringList &notes)
         if (found == 0)
             throw ERunUsage(u"the category %1 holds no rule that can run"_s.arg(options.Category));
     }
+    if (options.ShardCount > 0)
+        plan = ShareOfShard(plan, options, notes);
     return plan;
 }

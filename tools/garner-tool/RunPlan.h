@@ -17,5 +17,6 @@ struct TPlannedRule
 // rule, a rule never saved in the editor, a missing category or a file that cannot be read
 // whole raises ERunUsage, before anything has run. Rules that only run as associated rules
 // (their start address holds "{VALUE}") are refused by id and left out of a category, with
-// a line in notes.
+// a line in notes. With --shard I/N only the rules at positions I, I+N, ... of that selection
+// remain (none, when it holds fewer than I+1 rules), and a line in notes says how many.
 QList<TPlannedRule> PlanRuleRuns(const TRunOptions &options, QStringList &notes);

@@ -42,7 +42,7 @@ void ToolOut(const QString &line)
 
 void ToolErr(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stderr);
-    std::fputc('\n', stderr);
+    // One write per line: processes side by side share standard error.
+    std::fputs((line + u'\n').toUtf8().constData(), stderr);
     std::fflush(stderr);
 }

@@ -3,8 +3,10 @@
 #include "CommaList.h"
 #include "FormTranslation.h"
 #include "ProgramFolder.h"
+#include "TalPubFuncUnit.h"
 #include "TextCodec.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
@@ -13,9 +15,65 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// Message boxes carry the application title. A window takes it over while it is up and
+// gives back the one before when it is hidden, so that a box never shows the title of a
+// window that has closed (windows open modally, so they close in the reverse order).
+class TTitleKeeper final : public QObject
+{
+public:
+    explicit TTitleKeeper(QWidget *window) : QObject(window), FWindow(window)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != FWindow)
+            return false;
+        switch (event->type()) {
+        case QEvent::Show:
+            if (!FShown) {
+                FShown = true;
+                FPrevious = TPub::ApplicationTitle();
+                FOwn = FWindow->windowTitle();
+                TPub::SetApplicationTitle(FOwn);
+            }
+            break;
+        case QEvent::Hide:
+            // A minimised window (a spontaneous hide) is still the one the user works in.
+            if (FShown && !event->spontaneous()) {
+                FShown = false;
+                if (TPub::ApplicationTitle() == FOwn)
+                    TPub::SetApplicationTitle(FPrevious);
+            }
+            break;
+        case QEvent::WindowTitleChange:
+            if (FShown && TPub::ApplicationTitle() == FOwn) {
+                FOwn = FWindow->windowTitle();
+                TPub::SetApplicationTitle(FOwn);
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget *FWindow;
+    QString FPrevious;
+    QString FOwn;
+    bool FShown = false;
+};
+
+} // namespace
+
 TBaseFrm::TBaseFrm(QWidget *self)
     : FSelf(self)
 {
+    new TTitleKeeper(FSelf);
     // The look every window has unless it sets its own.
     FSelf->setWindowTitle(u"Base"_s);
     FSelf->resize(725, 468);

@@ -3,6 +3,7 @@
 #include "CommaList.h"
 #include "PubPWDUnit.h"
 #include "RuleContent.h"
+#include "RunLimit.h"
 #include "RuleStore.h"
 #include "RuleTree.h"
 #include "SafeFile.h"
@@ -118,8 +119,14 @@ void CheckStore(const QString &path, QStringList &problems)
         }
         if (table.FindField(u"KEY"_s))
             CheckFlags(key, {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s}, place(line), problems);
-        if (table.FindField(u"PAGE"_s))
+        if (table.FindField(u"PAGE"_s)) {
             CheckFlags(table.V(u"PAGE"_s), {u"PAGE_NEEDGOPAGE"_s}, place(line), problems);
+            for (const QString &limit : {u"PAGE_MAXPAGES"_s, u"PAGE_MAXRECORDS"_s}) {
+                const QString value = TSubKeyList::Read(table.V(u"PAGE"_s), limit);
+                if (!ReadRunLimit(value).Valid)
+                    problems.append(place(line) % u": %1 is \"%2\", not a positive whole number"_s.arg(limit, value));
+            }
+        }
     }
 }
 
@@ -140,5 +147,28 @@ QStringList CheckRuleFiles(const QString &treePath, const QString &storePath)
     } catch (const std::exception &e) {
         problems.append(QString::fromUtf8(e.what()));
     }
+    return problems;
+}
+
+QStringList RuleRunProblems(const TRuleRecord &rule)
+{
+    QStringList problems;
+    if (TrimText(rule.UrlUrl).isEmpty())
+        problems.append(u"没有起始网址"_s);
+    const QStringList columns = RuleContent::ColumnNames();
+    const qsizetype number = columns.indexOf(u"NO"_s);
+    const qsizetype name = columns.indexOf(u"NAME"_s);
+    const qsizetype value = columns.indexOf(u"VALUE"_s);
+    // A row the user added has its number; the editor's empty starting row has nothing.
+    bool hasField = false;
+    try {
+        for (const QStringList &row : RuleContent::Rows(rule.Memo))
+            hasField = hasField || !row.value(number).isEmpty() || !row.value(name).isEmpty()
+                || !row.value(value).isEmpty();
+    } catch (const TStoreError &) {
+        // A list that cannot be read is the rules check's to report; it holds no usable field.
+    }
+    if (!hasField)
+        problems.append(u"没有采集内容字段"_s);
     return problems;
 }

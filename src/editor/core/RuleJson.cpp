@@ -2,6 +2,7 @@
 
 #include "CommaList.h"
 #include "RuleContent.h"
+#include "RunLimit.h"
 #include "TalPubFuncUnit.h"
 
 #include <QJsonArray>
@@ -18,6 +19,14 @@ QString Quoted(const QString &text)
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
+QString QuotedList(const QStringList &texts)
+{
+    QStringList items;
+    for (const QString &text : texts)
+        items.append(Quoted(text));
+    return u'[' + items.join(u", "_s) + u']';
+}
+
 namespace {
 
 const QStringList UrlKeys = {u"URL_URL"_s, u"URL_TEST"_s, u"URL_MEMO"_s, u"URL_PROXY"_s,
@@ -27,7 +36,8 @@ const QStringList KeyKeys = {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s, u"Key_key"_s, u"K
                              u"Key_LoginPwd"_s, u"Key_LoginPostBS"_s};
 const QStringList Memo2Keys = {u"MEMO_SOURCE"_s, u"MEMO_ELEMENTBS"_s, u"MEMO_FIRSTRECBS"_s, u"MEMO_WAINTTIME"_s,
                                u"MEMO_WAITFOR"_s};
-const QStringList PageKeys = {u"PAGE_NEEDGOPAGE"_s, u"PAGE_GOPAGEBS"_s, u"PAGE_TYPE"_s, u"PAGE_ONLYNEW"_s};
+const QStringList PageKeys = {u"PAGE_NEEDGOPAGE"_s, u"PAGE_GOPAGEBS"_s, u"PAGE_TYPE"_s, u"PAGE_MAXPAGES"_s,
+                              u"PAGE_MAXRECORDS"_s, u"PAGE_ONLYNEW"_s};
 
 QString Flag(bool on)
 {
@@ -169,9 +179,8 @@ QString ToJson(const QString &id, const TRuleRecord &rule, bool showPassword)
     add(u"MEMO2"_s, Object(Memo2Keys,
                            {rule.MemoSource, rule.MemoElementBS, rule.MemoFirstRecBS, rule.MemoWaitTime, rule.MemoWaitFor},
                            u"  "_s));
-    add(u"PAGE"_s, Object(PageKeys,
-                          {Flag(rule.PageNeedGoPage), rule.PageGoPageBS, rule.PageType, Flag(rule.PageOnlyNew)},
-                          u"  "_s));
+    add(u"PAGE"_s, Object(PageKeys, {Flag(rule.PageNeedGoPage), rule.PageGoPageBS, rule.PageType, rule.PageMaxPages,
+                                         rule.PageMaxRecords, Flag(rule.PageOnlyNew)}, u"  "_s));
     add(u"OTHER"_s, Quoted(rule.Other));
     add(u"MAININFO1"_s, Quoted(rule.MainInfo1));
     add(u"MAININFO2"_s, Quoted(rule.MainInfo2));
@@ -231,6 +240,12 @@ TParsed FromJson(const QByteArray &json)
     rule.PageGoPageBS = page.value(u"PAGE_GOPAGEBS"_s);
     rule.PageType = page.value(u"PAGE_TYPE"_s);
     rule.PageOnlyNew = IsOn(page.value(u"PAGE_ONLYNEW"_s));
+    rule.PageMaxPages = page.value(u"PAGE_MAXPAGES"_s);
+    rule.PageMaxRecords = page.value(u"PAGE_MAXRECORDS"_s);
+    for (const auto &[key, text] : {std::pair{u"PAGE_MAXPAGES"_s, rule.PageMaxPages},
+                                    std::pair{u"PAGE_MAXRECORDS"_s, rule.PageMaxRecords}})
+        if (!ReadRunLimit(text).Valid)
+            throw EJsonError(u"PAGE.%1 must be a positive whole number or empty, not '%2'"_s.arg(key, text));
     rule.MainInfo1 = Text(root.value(u"MAININFO1"_s), u"MAININFO1"_s);
     rule.MainInfo2 = Text(root.value(u"MAININFO2"_s), u"MAININFO2"_s);
     rule.Other = Text(root.value(u"OTHER"_s), u"OTHER"_s);

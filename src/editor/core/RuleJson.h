@@ -26,6 +26,8 @@ private:
 
 // A text as a JSON string, quotes included.
 QString Quoted(const QString &text);
+// A JSON array of texts on one line: ["a", "b"].
+QString QuotedList(const QStringList &texts);
 
 // Keys in field order, indented by two blanks, ending with a line break.
 QString ToJson(const QString &id, const TRuleRecord &rule, bool showPassword);

@@ -151,7 +151,9 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.LoginUserNameBS = Decoded(key, u"Key_LoginUserNameBS"_s);
     rule.LoginUserName = Decoded(key, u"Key_LoginUserName"_s);
     rule.LoginPwdBS = Decoded(key, u"Key_LoginPwdBS"_s);
+    const QString pwd = TSubKeyList::Read(key, u"Key_LoginPwd"_s);
     rule.LoginPwd = Unmasked(key, u"Key_LoginPwd"_s);
+    rule.LoginPwdUnreadable = !TrimText(pwd).isEmpty() && !PubPWD::IsReadablePWD(pwd, LoginPasswordKey());
     rule.LoginPostBS = Decoded(key, u"Key_LoginPostBS"_s);
     rule.Memo = t.V(u"MEMO"_s);
     const QString memo2 = t.V(u"MEMO2"_s);
@@ -164,6 +166,8 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.PageNeedGoPage = IsOn(TSubKeyList::Read(page, u"PAGE_NEEDGOPAGE"_s));
     rule.PageGoPageBS = Decoded(page, u"PAGE_GOPAGEBS"_s);
     rule.PageType = TSubKeyList::Read(page, u"PAGE_TYPE"_s);
+    rule.PageMaxPages = TSubKeyList::Read(page, u"PAGE_MAXPAGES"_s);
+    rule.PageMaxRecords = TSubKeyList::Read(page, u"PAGE_MAXRECORDS"_s);
     rule.PageOnlyNew = IsOn(TSubKeyList::Read(page, u"PAGE_ONLYNEW"_s));
     rule.AName = t.V(u"ANAME"_s);
     rule.Other = t.V(u"OTHER"_s);
@@ -246,6 +250,8 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     page.Set(u"PAGE_NEEDGOPAGE"_s, Flag(rule.PageNeedGoPage));
     page.Set(u"PAGE_GOPAGEBS"_s, TPub::EncodeReturnKey(rule.PageGoPageBS));
     page.Set(u"PAGE_TYPE"_s, rule.PageType);
+    page.Set(u"PAGE_MAXPAGES"_s, TrimText(rule.PageMaxPages));
+    page.Set(u"PAGE_MAXRECORDS"_s, TrimText(rule.PageMaxRecords));
     page.Set(u"PAGE_ONLYNEW"_s, rule.PageOnlyNew ? u"1"_s : QString());
     t.S(u"PAGE"_s, page.Text());
 

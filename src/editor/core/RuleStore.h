@@ -17,10 +17,15 @@ struct TRuleRecord
     bool KeyNeedKey = false;
     QString KeyKey, KeyBs, KeyButton;
     QString LoginUserNameBS, LoginUserName, LoginPwdBS, LoginPwd, LoginPostBS;
+    // The stored login password was masked with other keys (another installation's): LoginPwd
+    // is not the password.
+    bool LoginPwdUnreadable = false;
     QString Memo;
     QString MemoSource, MemoElementBS, MemoFirstRecBS, MemoWaitTime;
     bool PageNeedGoPage = false;
     QString PageGoPageBS, PageType;
+    // Run limits: positive whole numbers as text; empty means no limit.
+    QString PageMaxPages, PageMaxRecords;
     QString MainInfo1, MainInfo2;
     // "5.其他设置": sub-keys appended after the ones above (absent: the run behaves as before).
     bool PageOnlyNew = false;   // PAGE_ONLYNEW

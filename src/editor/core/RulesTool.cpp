@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -50,6 +52,7 @@ struct TCommandLine
     bool ShowPassword = false;
     bool WithPassword = false;
     bool Put = false;
+    bool Raw = false;
 };
 
 TCommandLine Parse(const QStringList &arguments)
@@ -75,6 +78,8 @@ TCommandLine Parse(const QStringList &arguments)
             line.WithPassword = true;
         else if (arg == u"--put"_s)
             line.Put = true;
+        else if (arg == u"--raw"_s)
+            line.Raw = true;
         else if (arg.startsWith(u"--"_s))
             Fail(u"unknown option %1"_s.arg(arg), 2);
         else if (line.Command.isEmpty())
@@ -234,23 +239,35 @@ bool IsAddress(const QString &source)
     return source.contains(u"://"_s) || source.startsWith(u"local:"_s, Qt::CaseInsensitive);
 }
 
-// The page detect reads: a saved page as a page file is read, or a live page in the browser.
-QString DetectedPage(const QString &source, const TLivePageReader &readLivePage)
+QString BrowserSource(const QString &address, const TLivePageReader &readLivePage)
 {
-    if (!IsAddress(source)) {
-        try {
-            return DecodeFileText(ReadWholeFile(source));
-        } catch (const TFileError &e) {
-            Fail(QString::fromUtf8(e.what()));
-        }
-    }
     if (!readLivePage)
-        Fail(u"an address is read in the browser, which needs garner-tool's widget application"_s);
+        Fail(u"a page is read in the browser, which needs garner-tool's widget application"_s);
     QString page;
     QString error;
-    if (!readLivePage(source, page, error))
+    if (!readLivePage(address, page, error))
         Fail(error);
     return page;
+}
+
+// The page detect reads: a live page, or a saved one, as the browser hands it to a run (so
+// that the rule's texts match what a run reads); with --raw a saved page's own markup.
+QString DetectedPage(const TCommandLine &line, const TLivePageReader &readLivePage)
+{
+    const QString &source = line.Positional.at(0);
+    if (IsAddress(source))
+        return BrowserSource(source, readLivePage);
+    QByteArray bytes;
+    try {
+        bytes = ReadWholeFile(source);
+    } catch (const TFileError &e) {
+        Fail(u"无法读取文件：%1"_s.arg(QString::fromUtf8(e.what())));
+    }
+    if (DecodeFileText(bytes).trimmed().isEmpty())
+        Fail(u"文件是空的：%1"_s.arg(source));
+    if (line.Raw)
+        return DecodeFileText(bytes);
+    return BrowserSource(QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString(), readLivePage);
 }
 
 // The rule detect proposes, as the JSON that "put" reads, so that it gets every default of
@@ -264,7 +281,9 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
         {u"ANAME"_s, title},
         {u"URL"_s, QJsonObject{{u"URL_URL"_s, address}}},
         {u"MEMO"_s, fields},
-        {u"MEMO2"_s, QJsonObject{{u"MEMO_SOURCE"_s, u"1-网页"_s}, {u"MEMO_FIRSTRECBS"_s, list.Marker},
+        {u"MEMO2"_s, QJsonObject{{u"MEMO_SOURCE"_s, list.ElementKey.isEmpty() ? u"1-网页"_s : u"2-网页中的某个元素"_s},
+                                 {u"MEMO_ELEMENTBS"_s, list.ElementKey},
+                                 {u"MEMO_FIRSTRECBS"_s, list.Marker},
                                  {u"MEMO_WAINTTIME"_s, u"2"_s}}},
         {u"PAGE"_s, QJsonObject{{u"PAGE_NEEDGOPAGE"_s, list.NextPage.isEmpty() ? u"0"_s : u"1"_s},
                                 {u"PAGE_GOPAGEBS"_s, list.NextPage},
@@ -273,14 +292,19 @@ QByteArray DetectedRuleJson(const TDetectedList &list, const QString &address, c
     return QJsonDocument(rule).toJson();
 }
 
-void Detect(const TCommandLine &line, QTextStream &out, const TLivePageReader &readLivePage)
+void Detect(const TCommandLine &line, QTextStream &out, QTextStream &err, const TLivePageReader &readLivePage)
 {
-    NeedPositional(line, 1, u"detect PAGE_FILE|URL [--put --parent ID]"_s);
+    NeedPositional(line, 1, u"detect PAGE_FILE|URL [--raw] [--put --parent ID]"_s);
     const QString source = line.Positional.at(0);
-    const TPageTree page(DetectedPage(source, readLivePage));
+    const TPageTree page(DetectedPage(line, readLivePage));
+    if (page.Count() == 0)
+        Fail(u"页面中没有网页标记（不是 HTML 网页）"_s);
     const TDetectedList list = DetectList(page);
     if (!list.Found)
         Fail(list.Problem);
+    // The rule is still given: it is the best there is, and the user can mend it.
+    if (const QString shortfall = ShortfallText(list.Members, list.Records); !shortfall.isEmpty())
+        err << shortfall << '\n';
     QString title;
     for (int i = 0; i < page.Count() && title.isEmpty(); ++i)
         if (page.Node(i).Tag == u"title")
@@ -396,13 +420,16 @@ int Check(QTextStream &out)
 
 bool RulesToolNeedsBrowser(const QStringList &arguments)
 {
+    // detect reads every page in the browser, a saved one too, unless told --raw.
     const qsizetype detect = arguments.indexOf(u"detect"_s);
     if (detect < 0)
         return false;
-    for (qsizetype i = detect + 1; i < arguments.size(); ++i)
-        if (IsAddress(arguments.at(i)))
-            return true;
-    return false;
+    bool raw = false, address = false;
+    for (qsizetype i = detect + 1; i < arguments.size(); ++i) {
+        raw = raw || arguments.at(i) == u"--raw"_s;
+        address = address || IsAddress(arguments.at(i));
+    }
+    return address || !raw;
 }
 
 QString RulesToolUsage()
@@ -419,8 +446,10 @@ QString RulesToolUsage()
            "  import FILE [--parent ID]          add a rule file's nodes with new ids\n"
            "  check                              read both files strictly, list every problem\n"
            "  demo                               add the category 示例 with the demo rules; prints its id\n"
-           "  detect PAGE_FILE|URL [--put --parent ID]\n"
-           "                                     a rule for the page's main list, as JSON (or stored)\n"_s;
+           "  detect PAGE_FILE|URL [--raw] [--put --parent ID]\n"
+           "                                     a rule for the page's main list, as JSON (or stored);\n"
+           "                                     a saved page is read in the browser, as a run reads\n"
+           "                                     its address, unless --raw takes the file's markup\n"_s;
 }
 
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in,
@@ -448,7 +477,7 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
         else if (c == u"demo"_s)
             AddDemo(line, out);
         else if (c == u"detect"_s)
-            Detect(line, out, readLivePage);
+            Detect(line, out, err, readLivePage);
         else
             Fail(c.isEmpty() ? RulesToolUsage().trimmed() : u"unknown command %1\n%2"_s.arg(c, RulesToolUsage().trimmed()), 2);
         return 0;

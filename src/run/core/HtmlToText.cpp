@@ -1,5 +1,6 @@
 #include "HtmlToText.h"
 
+#include "CharacterReferences.h"
 #include "LargePages.h"
 #include "PubStringUnit.h"
 
@@ -77,10 +78,8 @@ bool IsBlank(QStringView text)
 
 // Replaces every from, found left to right without overlapping, by to, in place: to is
 // never longer than from, so the text only moves towards its start and a long value with
-// many matches costs one pass and no new memory. A case-insensitive from is matched as
-// QString::indexOf matches it; its first character ("&" or CR) stands only for itself, so
-// looking for that character exactly finds every candidate.
-void ReplaceAll(QString &text, QStringView from, QStringView to, Qt::CaseSensitivity cs = Qt::CaseSensitive)
+// many matches costs one pass and no new memory.
+void ReplaceAll(QString &text, QStringView from, QStringView to)
 {
     Q_ASSERT(to.size() <= from.size());
     const char16_t first = from.front().unicode();
@@ -88,7 +87,7 @@ void ReplaceAll(QString &text, QStringView from, QStringView to, Qt::CaseSensiti
         const QStringView view(text);
         for (qsizetype at = view.indexOf(QChar(first), pos); at >= 0 && at + from.size() <= view.size();
              at = view.indexOf(QChar(first), at + 1))
-            if (view.mid(at, from.size()).compare(from, cs) == 0)
+            if (view.mid(at, from.size()) == from)
                 return at;
         return qsizetype(-1);
     };
@@ -139,11 +138,16 @@ qsizetype EntityAfterAmp(QStringView text, char16_t &c)
     return 0;
 }
 
+// Stands, until the last step, for an "&" that replacing "&amp;" left: the page showed that
+// "&" as text, so it starts no character reference (it may still start "&nbsp;").
+constexpr char16_t LeftAmp = 0xFFFF;
+
 // Replaces "&nbsp;", "&amp;", "&lt;", "&gt;", "&quot;" and "&qpos;" in place, giving what
 // replacing them one after the other in that order gives, in one pass instead of six. Every
 // entity starts with "&" and holds no other, so each "&" decides alone: "&nbsp;" and "&amp;"
-// as written, and after "&amp;" the "&" it leaves can still start one of the later four.
-void ReplaceEntities(QString &text)
+// as written, and after "&amp;" the "&" it leaves can still start one of the later four; when
+// it does not, it is written as leftAmp.
+void ReplaceEntities(QString &text, char16_t leftAmp)
 {
     qsizetype at = text.indexOf(u'&');
     if (at < 0)
@@ -163,6 +167,8 @@ void ReplaceEntities(QString &text)
             used = 6;
         } else if (StartsWith(rest, u"&amp;")) {
             used = 5 + EntityAfterAmp(rest.mid(5), c);
+            if (c == u'&')
+                c = leftAmp;
         } else {
             used += EntityAfterAmp(rest.mid(1), c);
         }
@@ -172,6 +178,38 @@ void ReplaceEntities(QString &text)
     }
     std::memmove(data + write, data + read, size_t(view.size() - read) * sizeof(char16_t));
     text.truncate(write + (view.size() - read));
+}
+
+// The last step: every "&nbsp;" becomes a blank, its letters matched ignoring case as
+// QString::indexOf matches them (an "&" left from "&amp;" can start one too); then every
+// character reference that an "&" of the page starts is decoded.
+void FinishEntities(QString &text, char16_t leftAmp)
+{
+    const QStringView view(text);
+    QString out;
+    qsizetype copied = 0;
+    bool changed = false;
+    for (qsizetype at = 0; at < view.size(); ++at) {
+        const char16_t c = view[at].unicode();
+        if (c != u'&' && c != leftAmp)
+            continue;
+        out += view.mid(copied, at - copied);
+        changed = true;
+        if (view.mid(at + 1, 5).compare(u"nbsp;", Qt::CaseInsensitive) == 0 && at + 6 <= view.size()) {
+            out += u' ';
+            copied = at + 6;
+        } else if (const qsizetype used = c == u'&' ? DecodeReferenceAt(view, at, out) : 0; used > 0) {
+            copied = at + used;
+        } else {
+            out += u'&';
+            copied = at + 1;
+        }
+        at = copied - 1;
+    }
+    if (!changed)
+        return;
+    out += view.mid(copied);
+    text = std::move(out);
 }
 
 constexpr qsizetype RepeatAllowance = qsizetype(1) << 20;
@@ -256,10 +294,12 @@ QString HtmlToText(QStringView text)
     }
     ReplaceAll(r, u"\r\n", u"");
     const bool entities = r.contains(u'&');
+    // A text that holds the stand-in itself decodes what "&amp;" leaves too.
+    const char16_t leftAmp = entities && !r.contains(QChar(LeftAmp)) ? LeftAmp : u'&';
     if (entities)
-        ReplaceEntities(r);
+        ReplaceEntities(r, leftAmp);
     DelphiTrimInPlace(r);
     if (entities)
-        ReplaceAll(r, u"&nbsp;", u" ", Qt::CaseInsensitive);
+        FinishEntities(r, leftAmp);
     return r;
 }

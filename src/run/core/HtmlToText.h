@@ -5,7 +5,11 @@
 
 // The text of an HTML fragment as a cut value shows it: from "<body" on when the fragment
 // has one, without script and style blocks and tags, without CR LF pairs, the common
-// entities replaced, trimmed.
+// entities replaced, trimmed, "&nbsp;" in any letter case a blank; and with that last step
+// every character reference of the page still left is decoded (DecodeReferenceAt), so "&#39;"
+// or "&eacute;" never reach the results. An "&" that replacing "&amp;" leaves starts none of
+// them (the page showed "&amp;#39;" as "&#39;"), though it still starts "&lt;" and the other
+// entities of the replacing step, and "&nbsp;".
 //
 // Tags are removed by a block remover that looks for the closing ">" from the start of the
 // remaining text rather than from the "<", so a ">" before the first "<" makes the text

@@ -1,21 +1,43 @@
 #include "ListDetect.h"
 
+#include "FieldRules.h"
+#include "HtmlToText.h"
 #include "NextPageKey.h"
+#include "RecordLoop.h"
+#include "RecordMarker.h"
 
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// Elements that frame a page rather than carry its content.
+// Groups examined in full (marker, fields, a run of the record loop) after a quick ranking.
+constexpr int GroupsExamined = 6;
+constexpr int MaxFields = 10;
+// A member's text counts towards its group's weight up to this many characters, so that one
+// long entry does not outweigh many short ones.
+constexpr int TextCap = 150;
+
+bool OneOf(QStringView tag, std::initializer_list<QStringView> names)
+{
+    return std::find(names.begin(), names.end(), tag) != names.end();
+}
+
+// Elements that frame a page rather than carry its content, and hidden ones.
 bool IsPageChrome(const TPageTree &tree, int node)
 {
     const QString &tag = tree.Node(node).Tag;
-    if (tag == u"nav" || tag == u"header" || tag == u"footer" || tag == u"aside" || tag == u"head"
-        || tag == u"select" || tag == u"script" || tag == u"style")
+    if (OneOf(tag, {u"nav", u"header", u"footer", u"aside", u"head", u"select", u"script", u"style", u"noscript",
+                    u"template", u"form"}))
+        return true;
+    if (tree.Attribute(node, u"hidden").Found)
+        return true;
+    const QString style = tree.AttributeValue(node, u"style").toLower().remove(u' ');
+    if (style.contains(u"display:none") || style.contains(u"visibility:hidden"))
         return true;
     const QString names = (tree.AttributeValue(node, u"class") + u' ' + tree.AttributeValue(node, u"id")).toLower();
     for (const QStringView word : {u"nav", u"menu", u"footer", u"header", u"breadcrumb", u"pagination", u"pager",
@@ -25,38 +47,44 @@ bool IsPageChrome(const TPageTree &tree, int node)
     return false;
 }
 
-bool CanBeRecord(const QString &tag)
+bool CanBeRecord(QStringView tag)
 {
-    for (const QStringView t : {u"td", u"th", u"option", u"br", u"hr", u"script", u"style", u"meta", u"link",
-                                u"input", u"source", u"col", u"param", u"area", u"wbr", u"img"})
-        if (tag == t)
-            return false;
-    return true;
+    return !OneOf(tag, {u"td", u"th", u"option", u"br", u"hr", u"script", u"style", u"meta", u"link", u"input",
+                        u"source", u"col", u"param", u"area", u"wbr", u"img", u"html", u"body", u"head", u"title",
+                        u"tbody", u"thead", u"tfoot", u"colgroup", u"caption"});
 }
 
-// A text near a field that names it: short, the same in every record, without digits.
-bool LooksLikeLabel(const QString &text)
+// How much a group of this tag looks like the entries of a list rather than prose or markup
+// inside an entry.
+double TagWeight(QStringView tag)
 {
+    if (OneOf(tag, {u"li", u"tr", u"dt", u"article", u"section", u"div", u"table", u"dl", u"figure"}))
+        return 1.0;
+    if (tag == u"dd")
+        return 0.5;
+    return 0.4;
+}
+
+// A text near a field that names it: short, without digits.
+QString LabelName(QString text)
+{
+    text = text.simplified();
+    while (!text.isEmpty() && (text.endsWith(u':') || text.endsWith(u'：') || text.back().isSpace()))
+        text.chop(1);
+    text = text.trimmed();
     if (text.isEmpty() || text.size() > 12)
-        return false;
+        return {};
     bool letters = false;
     for (QChar c : text) {
         if (c.isDigit())
-            return false;
+            return {};
         letters = letters || c.isLetter();
     }
-    return letters;
+    return letters ? text : QString();
 }
 
-QString LabelName(QString text)
-{
-    while (!text.isEmpty() && (text.endsWith(u':') || text.endsWith(u'：') || text.back().isSpace()))
-        text.chop(1);
-    return text.trimmed();
-}
-
-// One leaf of a record: a text, link or image the record shows, at a place (path) that the
-// other records can be asked for.
+// One value a member shows: a text, a link or an image at a place under the member that the
+// other members can be asked for.
 struct TLeafKey
 {
     QString Path;
@@ -68,120 +96,390 @@ size_t qHash(const TLeafKey &key, size_t seed = 0)
     return qHashMulti(seed, key.Path, int(key.Kind));
 }
 
-struct TLeafStats
+struct TOccurrence
 {
-    int Count = 0;
-    QSet<QString> Values;
-    int Member = -1;   // the first member that holds it
-    int Node = -1;     // the leaf in that member
-    qsizetype Order = 0;
-    QList<TPickProposer::TStep> Steps; // the path as the proposer follows it
+    int Member = 0;            // the member's number in its group
+    int Node = -1;             // the element holding the value (or just before it)
+    TPickProposer::TValueRegion Region;
 };
 
-struct TGroupScan
+struct TLeaf
+{
+    QList<TOccurrence> Occurrences; // in the members that hold it, in page order
+    bool Loose = false;        // text of the entry between its elements, not an element's own
+    QSet<QString> Values;      // a few distinct values
+    QSet<QString> LabelsBefore; // the text just before it, per member (a few)
+    int Count = 0;
+    qsizetype Order = 0;       // where it lies in the first member that holds it
+};
+
+struct TGroup
 {
     QList<int> Members;
-    QHash<TLeafKey, TLeafStats> Leaves;
-    QList<TLeafKey> Fields;   // leaves most records fill with different values
-    QHash<QString, QString> Labels; // path -> the same short text in most records
-    long long Score = 0;
+    double Weight = 0;
+};
+
+// A group examined: the rule for it, the members that hold its fields, and per such member
+// the element of the first field it holds.
+struct TExamined
+{
+    TDetectedList List;
+    QList<int> Holding;
+    QList<int> FirstFields;
 };
 
 class TListScanner
 {
 public:
-    explicit TListScanner(const TPageTree &tree) : FTree(tree), FProposer(tree)
-    {
-        FChrome.resize(tree.Count());
-        for (int i = 0; i < tree.Count(); ++i) {
-            const int parent = tree.Node(i).Parent;
-            FChrome[i] = (parent >= 0 && FChrome.at(parent)) || IsPageChrome(tree, i);
-        }
-    }
+    explicit TListScanner(const TPageTree &tree);
 
     TDetectedList Detect();
 
 private:
-    TGroupScan Scan(const QList<int> &members) const;
-    void Walk(int member, int node, const QString &path, qsizetype memberStart, TGroupScan &scan,
-              QHash<TLeafKey, bool> &seen) const;
-    QString NameOf(const TGroupScan &scan, const TLeafKey &leaf) const;
-    QString HeaderCellName(int member, int leaf) const;
+    void CountText();
+    QStringList GroupKeys(int node) const;
+    QStringList Shape(int node) const;
+    QList<TGroup> RankGroups() const;
+    qsizetype ExtentEnd(int member) const;
+    qsizetype ExtentText(int member) const;
+    QString Step(int node) const;
+    QHash<TLeafKey, TLeaf> Leaves(const QList<int> &members, const QList<qsizetype> &ends) const;
+    QString TextBefore(int node) const;
+    QString NameOf(int member, int node, const TLeaf &leaf, const QHash<TLeafKey, TLeaf> &leaves,
+                   const TLeafKey &key) const;
+    QString HeaderCellName(int member, int node) const;
+    TExamined Examine(const TGroup &group, const QList<int> &firstFields = {}) const;
 
     const TPageTree &FTree;
     TPickProposer FProposer;
     QList<bool> FChrome;
+    QList<qsizetype> FText;  // visible characters (blanks not counted) of each element
+    QList<int> FNth;         // each element's number among its siblings of its tag and class
+    QList<int> FIndex;       // each element's place among its parent's children
 };
 
-void TListScanner::Walk(int member, int node, const QString &path, qsizetype memberStart, TGroupScan &scan,
-                        QHash<TLeafKey, bool> &seen) const
+TListScanner::TListScanner(const TPageTree &tree) : FTree(tree), FProposer(tree)
+{
+    const int n = tree.Count();
+    FChrome.resize(n);
+    FNth.resize(n);
+    FIndex.resize(n);
+    for (int i = 0; i < n; ++i) {
+        const int parent = tree.Node(i).Parent;
+        FChrome[i] = (parent >= 0 && FChrome.at(parent)) || IsPageChrome(tree, i);
+    }
+    for (int i = 0; i < n; ++i) {
+        QHash<QString, int> seen;
+        const QList<int> &children = tree.Node(i).Children;
+        for (qsizetype k = 0; k < children.size(); ++k) {
+            FNth[children.at(k)] = seen[FProposer.Key(children.at(k))]++;
+            FIndex[children.at(k)] = int(k);
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (tree.Node(i).Parent < 0)
+            FNth[i] = 0;
+    CountText();
+}
+
+void TListScanner::CountText()
+{
+    const QString &s = FTree.Source();
+    FText.fill(0, FTree.Count());
+    auto visible = [&](qsizetype from, qsizetype to) {
+        qsizetype count = 0;
+        for (qsizetype i = from; i < to; ++i)
+            count += s.at(i).isSpace() ? 0 : 1;
+        return count;
+    };
+    // Children come after their parent, so walking backwards adds every child before its parent.
+    for (int i = FTree.Count() - 1; i >= 0; --i) {
+        const TPageNode &node = FTree.Node(i);
+        if (OneOf(node.Tag, {u"script", u"style", u"head", u"title", u"noscript", u"template"})) {
+            FText[i] = 0;
+            continue;
+        }
+        qsizetype at = node.StartTagEnd;
+        qsizetype total = 0;
+        for (int child : node.Children) {
+            total += visible(at, FTree.Node(child).Start) + FText.at(child);
+            at = FTree.Node(child).End;
+        }
+        FText[i] = total + visible(at, node.InnerEnd);
+    }
+}
+
+// A member's entry runs over the siblings after it that are of another tag, as a <dd> after
+// its <dt>; it ends at the next sibling of its own tag.
+qsizetype TListScanner::ExtentEnd(int member) const
+{
+    const TPageNode &m = FTree.Node(member);
+    if (m.Parent < 0)
+        return m.End;
+    const QList<int> &siblings = FTree.Node(m.Parent).Children;
+    qsizetype end = m.End;
+    for (qsizetype i = FIndex.at(member) + 1; i < siblings.size(); ++i) {
+        const TPageNode &next = FTree.Node(siblings.at(i));
+        if (next.Tag == m.Tag || CanBeRecord(next.Tag) == false || OneOf(next.Tag, {u"li", u"tr"}))
+            break;
+        if (OneOf(m.Tag, {u"li", u"tr", u"div", u"article", u"section", u"table"}))
+            break;
+        end = next.End;
+    }
+    return end;
+}
+
+qsizetype TListScanner::ExtentText(int member) const
+{
+    const TPageNode &m = FTree.Node(member);
+    qsizetype text = FText.at(member);
+    const qsizetype end = ExtentEnd(member);
+    if (end > m.End && m.Parent >= 0) {
+        const QList<int> &siblings = FTree.Node(m.Parent).Children;
+        for (qsizetype i = FIndex.at(member) + 1; i < siblings.size() && FTree.Node(siblings.at(i)).End <= end; ++i)
+            text += FText.at(siblings.at(i));
+    }
+    return text;
+}
+
+QString TListScanner::Step(int node) const
+{
+    return FProposer.Key(node) + u'[' + QString::number(FNth.at(node)) + u']';
+}
+
+// The key under which an element is grouped with others, in three ways: one tag (and, in a
+// second way, one class) under a parent and grandparent of one tag and class, which joins the
+// items of lists in cells of one table; and one tag under the outermost element of its tag,
+// which joins the items of nested lists at every level.
+QStringList TListScanner::GroupKeys(int node) const
 {
     const TPageNode &n = FTree.Node(node);
-    if (n.Tag == u"script" || n.Tag == u"style")
-        return;
-    auto add = [&](TPickValue kind, const QString &value) {
-        if (value.isEmpty())
-            return;
-        const TLeafKey key{path, kind};
-        if (seen.contains(key))
-            return;
-        seen.insert(key, true);
-        TLeafStats &stats = scan.Leaves[key];
-        if (stats.Count++ == 0) {
-            stats.Member = member;
-            stats.Node = node;
-            stats.Order = n.Start - memberStart;
-            stats.Steps = FProposer.PathFrom(member, node);
-        }
-        if (stats.Values.size() < 4)
-            stats.Values.insert(value);
-    };
-    add(TPickValue::Text, FTree.OwnText(node));
-    if (n.Tag == u"a")
-        add(TPickValue::Link, FTree.AttributeValue(node, u"href"));
-    if (n.Tag == u"img")
-        add(TPickValue::Image, FTree.AttributeValue(node, u"src"));
-    QHash<QString, int> nth;
-    for (int child : n.Children) {
-        const QString &key = FProposer.Key(child);
-        const int index = nth[key]++;
-        Walk(member, child, path + u'/' + key + u'[' + QString::number(index) + u']', memberStart, scan, seen);
-    }
+    auto keyOf = [&](int at) { return at < 0 ? QString() : FProposer.Key(at); };
+    const int parent = n.Parent;
+    const int grand = parent < 0 ? -1 : FTree.Node(parent).Parent;
+    const QString around = u'|' + keyOf(parent) + u'|' + keyOf(grand);
+    QStringList keys{n.Tag + around};
+    if (FProposer.Key(node) != n.Tag + u'.')
+        keys.append(FProposer.Key(node) + around);
+    int outer = node;
+    for (int at = parent; at >= 0; at = FTree.Node(at).Parent)
+        if (FTree.Node(at).Tag == n.Tag)
+            outer = at;
+    // Without an element of its tag around it, an element is the outermost of its kind.
+    const int above = FTree.Node(outer).Parent;
+    keys.append(n.Tag + u"|nested|"_s + keyOf(above) + u'|' + keyOf(above < 0 ? -1 : FTree.Node(above).Parent));
+    return keys;
 }
 
-TGroupScan TListScanner::Scan(const QList<int> &members) const
+// The kinds of children an element has, each as often as it has them.
+QStringList TListScanner::Shape(int node) const
 {
-    TGroupScan scan;
-    scan.Members = members;
-    for (int m : members) {
-        QHash<TLeafKey, bool> seen;
-        Walk(m, m, QString(), FTree.Node(m).Start, scan, seen);
-    }
-    const int most = int(members.size()) / 2 + 1;
-    for (auto it = scan.Leaves.cbegin(); it != scan.Leaves.cend(); ++it) {
-        if (it.value().Count < most)
-            continue;
-        if (it.value().Values.size() >= 2 || members.size() < 2)
-            scan.Fields.append(it.key());
-        else if (it.key().Kind == TPickValue::Text)
-            scan.Labels.insert(it.key().Path, *it.value().Values.cbegin());
-    }
-    std::sort(scan.Fields.begin(), scan.Fields.end(), [&](const TLeafKey &a, const TLeafKey &b) {
-        const TLeafStats &x = scan.Leaves[a];
-        const TLeafStats &y = scan.Leaves[b];
-        if (x.Order != y.Order)
-            return x.Order < y.Order;
-        return int(a.Kind) < int(b.Kind);
-    });
-    scan.Score = static_cast<long long>(members.size()) * scan.Fields.size();
-    return scan;
+    QStringList keys;
+    for (int child : FTree.Node(node).Children)
+        keys.append(FProposer.Key(child));
+    keys.sort();
+    return keys;
 }
 
-QString TListScanner::HeaderCellName(int member, int leaf) const
+QList<TGroup> TListScanner::RankGroups() const
+{
+    QHash<QString, QList<int>> byKey;
+    for (int i = 0; i < FTree.Count(); ++i) {
+        const TPageNode &node = FTree.Node(i);
+        if (FChrome.at(i) || !CanBeRecord(node.Tag) || FText.at(i) == 0)
+            continue;
+        for (const QString &key : GroupKeys(i))
+            byKey[key].append(i);
+    }
+    QList<TGroup> groups;
+    for (const QList<int> &nodes : std::as_const(byKey)) {
+        if (nodes.size() < 3)
+            continue;
+        // Members are alike when they hold much the same children as most of them do; a
+        // header row of <th> or a row of letters to jump to is not one of the list's rows.
+        QHash<QStringList, int> shapes;
+        QList<QStringList> shapeOf;
+        for (int m : nodes) {
+            shapeOf.append(Shape(m));
+            ++shapes[shapeOf.last()];
+        }
+        QStringList common;
+        int most = 0;
+        for (auto it = shapes.cbegin(); it != shapes.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                common = it.key();
+            }
+        TGroup group;
+        double text = 0;
+        for (qsizetype k = 0; k < nodes.size(); ++k) {
+            // Shared children counted as a multiset: both lists are sorted.
+            const QStringList &mine = shapeOf.at(k);
+            qsizetype i = 0, j = 0, shared = 0;
+            while (i < mine.size() && j < common.size()) {
+                const int c = mine.at(i).compare(common.at(j));
+                if (c == 0) {
+                    ++shared;
+                    ++i;
+                    ++j;
+                } else if (c < 0) {
+                    ++i;
+                } else {
+                    ++j;
+                }
+            }
+            const qsizetype all = mine.size() + common.size() - shared;
+            if (all > 0 && shared * 2 < all)
+                continue;
+            group.Members.append(nodes.at(k));
+            text += double(std::min<qsizetype>(ExtentText(nodes.at(k)), TextCap));
+        }
+        if (group.Members.size() < 3)
+            continue;
+        const double likeness = double(group.Members.size()) / double(nodes.size());
+        group.Weight = text * likeness * TagWeight(FTree.Node(group.Members.first()).Tag);
+        groups.append(group);
+    }
+    std::sort(groups.begin(), groups.end(), [](const TGroup &a, const TGroup &b) { return a.Weight > b.Weight; });
+    // The same members found under two keys are one group.
+    QList<TGroup> distinct;
+    for (const TGroup &g : std::as_const(groups)) {
+        bool same = false;
+        for (const TGroup &d : std::as_const(distinct))
+            same = same || d.Members == g.Members;
+        if (!same)
+            distinct.append(g);
+        if (distinct.size() == GroupsExamined)
+            break;
+    }
+    return distinct;
+}
+
+// The text just before node in its parent: what a label in front of a value looks like.
+QString TListScanner::TextBefore(int node) const
+{
+    const TPageNode &n = FTree.Node(node);
+    if (n.Parent < 0)
+        return {};
+    const TPageNode &parent = FTree.Node(n.Parent);
+    const int index = FIndex.at(node);
+    const int previous = index > 0 ? parent.Children.at(index - 1) : -1;
+    const qsizetype from = previous >= 0 ? FTree.Node(previous).End : parent.StartTagEnd;
+    QString text = QStringView(FTree.Source()).mid(from, n.Start - from).toString();
+    text = HtmlToText(text).simplified();
+    if (text.isEmpty() && previous >= 0 && FTree.Node(previous).Children.isEmpty())
+        text = FTree.Text(previous);
+    return text;
+}
+
+QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QList<qsizetype> &ends) const
+{
+    const QString &page = FTree.Source();
+    QHash<TLeafKey, TLeaf> leaves;
+    const int count = int(members.size());
+    auto visible = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            if (!page.at(i).isSpace())
+                return true;
+        return false;
+    };
+    for (int k = 0; k < count; ++k) {
+        const int member = members.at(k);
+        const TPageNode &m = FTree.Node(member);
+        QSet<TLeafKey> seen;
+        // Text inside an element already taken as a value belongs to that value.
+        qsizetype covered = -1;
+        auto add = [&](const QString &path, TPickValue kind, int node, TPickProposer::TValueRegion region, bool loose,
+                       auto label) {
+            const QString value = kind == TPickValue::Text
+                ? HtmlToText(QStringView(page).mid(region.From, region.To - region.From)).simplified()
+                : page.mid(region.From, region.To - region.From);
+            if (value.isEmpty())
+                return;
+            const TLeafKey key{path, kind};
+            if (seen.contains(key))
+                return;
+            seen.insert(key);
+            TLeaf &leaf = leaves[key];
+            if (leaf.Occurrences.isEmpty()) {
+                // An element's values in the order a person reads them: its text, then its
+                // link (after the text inside it).
+                const TPageNode &n = FTree.Node(node);
+                leaf.Order = (loose ? region.From : kind == TPickValue::Text ? n.Start : n.InnerEnd) - m.Start;
+                leaf.Loose = loose;
+            }
+            leaf.Occurrences.append({k, node, region});
+            ++leaf.Count;
+            if (leaf.Values.size() < 4)
+                leaf.Values.insert(value);
+            // A label shows in the first entries already.
+            if (k < 8 && leaf.LabelsBefore.size() < 3)
+                leaf.LabelsBefore.insert(label());
+        };
+        for (int i = member; i < FTree.Count() && FTree.Node(i).Start < ends.at(k); ++i) {
+            const TPageNode &node = FTree.Node(i);
+            if (FText.at(i) == 0 && node.Tag != u"img" && node.Tag != u"a")
+                continue;
+            // The path from the member down, or from the sibling after it that the entry
+            // runs over ("+").
+            QString path;
+            int at = i;
+            while (at >= 0 && at != member && FTree.Node(at).Parent != m.Parent) {
+                path.prepend(u'/' + Step(at));
+                at = FTree.Node(at).Parent;
+            }
+            if (at < 0)
+                continue;
+            if (at != member) {
+                // Counted from the member on: the second <dd> after a <dt> is "+dd.[1]".
+                const QList<int> &siblings = FTree.Node(m.Parent).Children;
+                int nth = 0;
+                for (int k2 = FIndex.at(member) + 1; k2 < FIndex.at(at); ++k2)
+                    nth += FProposer.Key(siblings.at(k2)) == FProposer.Key(at) ? 1 : 0;
+                path.prepend(u'+' + FProposer.Key(at) + u'[' + QString::number(nth) + u']');
+            }
+            if (node.Tag == u"a" && FTree.Attribute(i, u"href").Found) {
+                TPickProposer::TValueRegion region;
+                if (FProposer.ValueRegion(i, TPickValue::Link, region))
+                    add(path, TPickValue::Link, i, region, false, [&] { return TextBefore(i); });
+            }
+            if (node.Tag == u"img") {
+                TPickProposer::TValueRegion region;
+                if (FProposer.ValueRegion(i, TPickValue::Image, region))
+                    add(path, TPickValue::Image, i, region, false, [&] { return TextBefore(i); });
+            }
+            if (i == member) {
+                // The entry's own text: all of it when it holds no elements, else the text
+                // before its first element (the text after each is taken below).
+                const qsizetype to = node.Children.isEmpty() ? node.InnerEnd : FTree.Node(node.Children.first()).Start;
+                if (visible(node.StartTagEnd, to))
+                    add(node.Children.isEmpty() ? QString() : u"/^"_s, TPickValue::Text, i,
+                        {node.StartTagEnd, to, false}, !node.Children.isEmpty(), [] { return QString(); });
+                continue;
+            }
+            if (node.Parent == member) {
+                const QList<int> &siblings = m.Children;
+                const int index = FIndex.at(i);
+                const qsizetype to = index + 1 < siblings.size() ? FTree.Node(siblings.at(index + 1)).Start : m.InnerEnd;
+                if (visible(node.End, to))
+                    add(path + u'~', TPickValue::Text, i, {node.End, to, false}, true, [&] { return FTree.Text(i); });
+            }
+            // A label ("价格：") before the values inside an element takes no value of its own.
+            const QString own = FTree.OwnText(i);
+            if (node.Start >= covered && !own.isEmpty() && !own.contains(u':') && !own.contains(u'：')) {
+                add(path, TPickValue::Text, i, {node.StartTagEnd, node.InnerEnd, false}, false, [&] { return TextBefore(i); });
+                covered = node.InnerEnd;
+            }
+        }
+    }
+    return leaves;
+}
+
+QString TListScanner::HeaderCellName(int member, int node) const
 {
     if (FTree.Node(member).Tag != u"tr")
         return {};
-    int cell = leaf;
+    int cell = node;
     while (cell >= 0 && FTree.Node(cell).Parent != member)
         cell = FTree.Node(cell).Parent;
     if (cell < 0)
@@ -203,107 +501,199 @@ QString TListScanner::HeaderCellName(int member, int leaf) const
     return {};
 }
 
-QString TListScanner::NameOf(const TGroupScan &scan, const TLeafKey &leaf) const
+QString TListScanner::NameOf(int member, int node, const TLeaf &leaf, const QHash<TLeafKey, TLeaf> &leaves,
+                             const TLeafKey &key) const
 {
-    const TLeafStats &stats = scan.Leaves.value(leaf);
-    const QString header = HeaderCellName(stats.Member, stats.Node);
-    if (LooksLikeLabel(LabelName(header)))
-        return LabelName(header);
-    // The record's own constant text just before the field, or around it.
-    const int parent = FTree.Node(stats.Node).Parent;
-    if (parent >= 0 && stats.Node != stats.Member) {
-        const QList<int> &siblings = FTree.Node(parent).Children;
-        const qsizetype at = siblings.indexOf(stats.Node);
-        const QString parentPath = leaf.Path.left(leaf.Path.lastIndexOf(u'/'));
-        if (at > 0) {
-            const int before = siblings.at(at - 1);
-            const QString &key = FProposer.Key(before);
-            int nth = 0;
-            for (qsizetype i = 0; i < at - 1; ++i)
-                nth += FProposer.Key(siblings.at(i)) == key ? 1 : 0;
-            const QString beforePath = parentPath + u'/' + key + u'[' + QString::number(nth) + u']';
-            const QString label = LabelName(scan.Labels.value(beforePath));
-            if (LooksLikeLabel(label))
-                return label;
-        }
-        const QString label = LabelName(scan.Labels.value(parentPath));
-        if (parent != stats.Member && LooksLikeLabel(label))
+    if (const QString header = LabelName(HeaderCellName(member, node)); !header.isEmpty())
+        return header;
+    // A label in front of the field, the same in every entry.
+    if (leaf.LabelsBefore.size() == 1)
+        if (const QString label = LabelName(*leaf.LabelsBefore.cbegin()); !label.isEmpty())
             return label;
+    // A link or image is named after the text it shows when that is named.
+    if (key.Kind != TPickValue::Text) {
+        const TLeaf text = leaves.value(TLeafKey{key.Path, TPickValue::Text});
+        if (text.LabelsBefore.size() == 1)
+            if (const QString label = LabelName(*text.LabelsBefore.cbegin()); !label.isEmpty())
+                return label;
+    }
+    // The class of the field, or of the nearest element around it inside the entry.
+    const int around = FTree.Node(member).Parent;
+    for (int at = leaf.Loose ? FTree.Node(node).Parent : node; at >= 0 && at != member && at != around;
+         at = FTree.Node(at).Parent) {
+        const QString cls = FTree.AttributeValue(at, u"class").simplified().section(u' ', 0, 0);
+        if (!cls.isEmpty() && cls.size() <= 24)
+            return cls;
     }
     return {};
 }
 
-TDetectedList TListScanner::Detect()
+TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFields) const
 {
-    TDetectedList result;
-    TGroupScan best;
-    for (int parent = 0; parent < FTree.Count(); ++parent) {
-        if (FChrome.at(parent))
-            continue;
-        QHash<QString, QList<int>> byKey;
-        for (int child : FTree.Node(parent).Children)
-            if (CanBeRecord(FTree.Node(child).Tag) && !FChrome.at(child))
-                byKey[FProposer.Key(child)].append(child);
-        for (const QList<int> &members : std::as_const(byKey)) {
-            if (members.size() < 2)
-                continue;
-            TGroupScan scan = Scan(members);
-            if (scan.Score > best.Score)
-                best = std::move(scan);
-        }
-    }
-    if (best.Score == 0) {
-        result.Problem = u"页面中没有找到重复的列表"_s;
-        return result;
-    }
-
-    // The member holding most of the fields shows the list's shape best (a header row
-    // shows none of them).
-    int reference = best.Members.first();
-    int most = -1;
-    for (int member : std::as_const(best.Members)) {
-        int held = 0;
-        for (const TLeafKey &leaf : std::as_const(best.Fields))
-            held += FProposer.Follow(member, best.Leaves.value(leaf).Steps) >= 0 ? 1 : 0;
-        if (held > most) {
-            most = held;
-            reference = member;
-        }
-    }
-    TRecordGroup group = FProposer.GroupAt(reference);
-    result.Marker = group.Marker;
-    result.Records = group.Records;
+    TExamined examined;
+    TDetectedList &result = examined.List;
+    const QString &page = FTree.Source();
+    const TMarkerChoice marker = ChooseMarker(FTree, group.Members, firstFields);
+    result.Marker = marker.Marker;
+    result.ElementKey = marker.ElementKey;
     result.Members = int(group.Members.size());
+    if (marker.Marker.isEmpty())
+        return examined;
+
+    QList<qsizetype> ends;
+    for (qsizetype k = 0; k < group.Members.size(); ++k) {
+        qsizetype end = ExtentEnd(group.Members.at(k));
+        if (k + 1 < group.Members.size())
+            end = std::min(end, FTree.Node(group.Members.at(k + 1)).Start);
+        ends.append(std::max(end, FTree.Node(group.Members.at(k)).StartTagEnd));
+    }
+    const QHash<TLeafKey, TLeaf> leaves = Leaves(group.Members, ends);
+    const int members = int(group.Members.size());
+    QList<TLeafKey> keys;
+    for (auto it = leaves.cbegin(); it != leaves.cend(); ++it)
+        if (it.value().Count * 2 >= members && it.value().Count >= 2 && it.value().Values.size() >= 2)
+            keys.append(it.key());
+    std::sort(keys.begin(), keys.end(), [&](const TLeafKey &a, const TLeafKey &b) {
+        const TLeaf &x = leaves[a];
+        const TLeaf &y = leaves[b];
+        if (x.Order != y.Order)
+            return x.Order < y.Order;
+        return int(a.Kind) < int(b.Kind);
+    });
+
+    TRecordGroup records;
+    records.TextStart = marker.TextStart;
+    records.TextEnd = marker.TextEnd;
+    const QList<TRecordSpan> spans = FProposer.RecordsOf(records, marker.Marker);
+    QList<QStringList> taken; // values of the fields kept, per member
     QSet<QString> names;
-    for (const TLeafKey &leaf : std::as_const(best.Fields)) {
-        const TLeafStats &stats = best.Leaves.value(leaf);
-        group.Level = stats.Member;
-        const TCutProposal cut = FProposer.ProposeCut(group, group.Marker, stats.Node, leaf.Kind);
-        if (!cut.Found || cut.Right * 2 < cut.Records)
+    QHash<QString, QString> textNames; // the names given to texts, by their place
+    QList<int> firstField(members, -1); // per member, the element of the first field it holds
+    int tried = 0;
+    for (const TLeafKey &key : std::as_const(keys)) {
+        if (result.Fields.size() == MaxFields || tried == 3 * MaxFields)
+            break;
+        const TLeaf &leaf = leaves[key];
+        QList<TPickProposer::TValueRegion> places;
+        QStringList values;
+        int home = -1;
+        int homeMember = -1;
+        TPickProposer::TValueRegion own;
+        values.resize(members);
+        for (const TOccurrence &at : leaf.Occurrences) {
+            const TPickProposer::TValueRegion &region = at.Region;
+            places.append(region);
+            values[at.Member] = key.Kind == TPickValue::Text
+                ? HtmlToText(QStringView(page).mid(region.From, region.To - region.From)).simplified()
+                : page.mid(region.From, region.To - region.From);
+            if (home < 0 && region.To > region.From) {
+                home = at.Node;
+                homeMember = at.Member;
+                own = region;
+            }
+        }
+        // The same values as a field already kept (a link's text and the text around it).
+        if (home < 0 || taken.contains(values))
             continue;
+        ++tried;
+        const TCutProposal cut = FProposer.ProposeCutFor(spans, places, own, home);
+        if (!cut.Found || cut.RightWithField * 5 < cut.WithField * 4)
+            continue;
+        taken.append(values);
         TDetectedField field;
-        field.Kind = leaf.Kind;
+        field.Kind = key.Kind;
         field.Start = cut.Start;
         field.End = cut.End;
-        field.Filled = cut.WithField;
-        field.Right = cut.Right;
-        field.Name = NameOf(best, leaf);
-        if (!field.Name.isEmpty() && leaf.Kind != TPickValue::Text)
-            field.Name += leaf.Kind == TPickValue::Link ? u"链接"_s : u"图片"_s;
+        field.Filled = leaf.Count;
+        field.Right = cut.RightWithField;
+        field.Name = NameOf(group.Members.at(homeMember), home, leaf, leaves, key);
+        // A link or image takes the name of the text it shows.
+        if (key.Kind != TPickValue::Text && field.Name.isEmpty())
+            for (auto it = textNames.cbegin(); it != textNames.cend() && field.Name.isEmpty(); ++it)
+                if (it.key() == key.Path || it.key().startsWith(key.Path + u'/'))
+                    field.Name = it.value();
+        if (!field.Name.isEmpty() && key.Kind != TPickValue::Text)
+            field.Name += key.Kind == TPickValue::Link ? u"链接"_s : u"图片"_s;
         if (field.Name.isEmpty() || names.contains(field.Name))
             field.Name = u"字段"_s + QString::number(result.Fields.size() + 1);
         names.insert(field.Name);
+        if (key.Kind == TPickValue::Text)
+            textNames.insert(key.Path, field.Name);
         result.Fields.append(field);
+        for (const TOccurrence &at : leaf.Occurrences)
+            if (firstField.at(at.Member) < 0 || FTree.Node(at.Node).Start < FTree.Node(firstField.at(at.Member)).Start)
+                firstField[at.Member] = at.Node;
     }
-    if (result.Fields.isEmpty()) {
-        result.Problem = u"列表中没有找到能截取的字段"_s;
-        return result;
+    if (result.Fields.isEmpty())
+        return examined;
+    for (int k = 0; k < members; ++k) {
+        if (firstField.at(k) < 0)
+            continue;
+        examined.Holding.append(group.Members.at(k));
+        examined.FirstFields.append(firstField.at(k));
+    }
+
+    // What the run collects: its record loop over the text it reads.
+    TFieldRules rules;
+    rules.HasCutOrPattern = true;
+    for (const TDetectedField &field : std::as_const(result.Fields)) {
+        TFieldRule rule;
+        rule.Kind = TFieldKind::Cut;
+        rule.Name = field.Name;
+        rule.Cut = TCutBounds{field.Start, field.End};
+        rules.Fields.append(rule);
+    }
+    TRecordLoop loop(RunTextOf(page, marker.ElementKey), marker.Marker, rules);
+    TCutRecord record;
+    while (loop.Next(record))
+        ++result.Records;
+    result.Found = true;
+    return examined;
+}
+
+TDetectedList TListScanner::Detect()
+{
+    const QList<TGroup> groups = RankGroups();
+    TDetectedList best;
+    double bestScore = -1;
+    bool listSeen = false;
+    auto consider = [&](TDetectedList list, double weight) {
+        if (!list.Found)
+            return;
+        // Entries collected, the fields they give, and how much they look like a list.
+        const int collected = std::min(list.Records, list.Members);
+        const double score = weight * double(collected) / double(list.Members)
+            * double(std::min<qsizetype>(list.Fields.size(), 4) + 2);
+        if (score > bestScore) {
+            bestScore = score;
+            best = std::move(list);
+        }
+    };
+    for (const TGroup &group : groups) {
+        listSeen = true;
+        TExamined examined = Examine(group);
+        const qsizetype holding = examined.Holding.size();
+        const bool others = examined.List.Found && holding >= 3 && holding < group.Members.size();
+        consider(std::move(examined.List), group.Weight);
+        // Members that hold none of the fields (a letter between the rows of an index, an
+        // empty spacer row) are no entries: the list without them may find a marker that
+        // the whole group could not.
+        if (others) {
+            const TExamined entries = Examine(TGroup{examined.Holding, group.Weight}, examined.FirstFields);
+            consider(entries.List, group.Weight * double(holding) / double(group.Members.size()));
+        }
+    }
+    if (!best.Found) {
+        best = TDetectedList();
+        best.Kind = listSeen ? TDetectProblem::NoFields : TDetectProblem::NoList;
+        best.Problem = listSeen ? u"页面中有重复的列表，但列表项中没有能用同一对开头和结尾字符串截取的字段"_s
+                                : u"页面中没有找到重复的列表"_s;
+        return best;
     }
     const TNextPageProposal next = ProposeNextPageKey(FTree, FindNextPageElement(FTree));
     if (next.Found)
-        result.NextPage = next.Identifier;
-    result.Found = true;
-    return result;
+        best.NextPage = next.Identifier;
+    return best;
 }
 
 } // namespace
@@ -311,4 +701,11 @@ TDetectedList TListScanner::Detect()
 TDetectedList DetectList(const TPageTree &tree)
 {
     return TListScanner(tree).Detect();
+}
+
+QString ShortfallText(int members, int records)
+{
+    if (records >= members)
+        return {};
+    return u"页面中有 %1 项，规则只截取到 %2 项"_s.arg(members).arg(records);
 }

@@ -1,5 +1,8 @@
 #include "PickProposal.h"
 
+#include "RecordMarker.h"
+#include "TextMatch.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -29,44 +32,6 @@ QStringView Trimmed(QStringView text)
     return text.trimmed();
 }
 
-// The common start of texts.
-qsizetype CommonPrefix(const QList<QStringView> &texts)
-{
-    if (texts.isEmpty())
-        return 0;
-    qsizetype n = texts.first().size();
-    for (const QStringView t : texts) {
-        qsizetype i = 0;
-        while (i < n && i < t.size() && t.at(i) == texts.first().at(i))
-            ++i;
-        n = i;
-    }
-    return n;
-}
-
-// A start-tag prefix cut back to whole attributes: never inside a name or a value.
-qsizetype AttributeBoundary(QStringView prefix, qsizetype wholeTagLength)
-{
-    if (prefix.size() == wholeTagLength)
-        return prefix.size();
-    qsizetype best = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < prefix.size(); ++i) {
-        const QChar c = prefix.at(i);
-        if (!quote.isNull()) {
-            if (c == quote) {
-                quote = QChar();
-                best = i + 1;
-            }
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (IsSpace(c)) {
-            best = std::max(best, i);
-        }
-    }
-    return best;
-}
-
 } // namespace
 
 QList<TRecordSpan> SplitRecords(QStringView page, QStringView marker)
@@ -76,15 +41,14 @@ QList<TRecordSpan> SplitRecords(QStringView page, QStringView marker)
         records.append({0, page.size()});
         return records;
     }
-    qsizetype at = page.indexOf(marker);
-    if (at < 0) {
+    TTextMatch at = FindText(page, marker);
+    if (!at.Found()) {
         records.append({0, page.size()});
         return records;
     }
-    while (at >= 0) {
-        const qsizetype begin = at + marker.size();
-        const qsizetype next = page.indexOf(marker, begin);
-        records.append({begin, next < 0 ? page.size() : next});
+    while (at.Found()) {
+        const TTextMatch next = FindText(page, marker, at.End());
+        records.append({at.End(), next.Found() ? next.At : page.size()});
         at = next;
     }
     return records;
@@ -214,7 +178,13 @@ TRecordGroup TPickProposer::GroupAt(int level) const
         group.Members.append(i);
         lastEnd = n.End;
     }
-    group.Marker = MarkerFor(group.Members, group.Records, group.MatchingRecords);
+    const TMarkerChoice marker = ChooseMarker(FTree, group.Members);
+    group.Marker = marker.Marker;
+    group.ElementKey = marker.ElementKey;
+    group.TextStart = marker.TextStart;
+    group.TextEnd = marker.TextEnd;
+    group.Records = marker.Records;
+    group.MatchingRecords = marker.Good;
     return group;
 }
 
@@ -224,104 +194,6 @@ QSet<QString> TPickProposer::ChildKeys(int node) const
     for (int child : FTree.Node(node).Children)
         keys.insert(Key(child));
     return keys;
-}
-
-QString TPickProposer::MarkerFor(const QList<int> &members, int &records, int &matching) const
-{
-    records = matching = 0;
-    if (members.isEmpty())
-        return {};
-    const QString &page = FTree.Source();
-    QSet<qsizetype> starts;
-    QList<QStringView> tags, heads, befores;
-    for (int m : members) {
-        const TPageNode &n = FTree.Node(m);
-        starts.insert(n.Start);
-        tags.append(FTree.StartTag(m));
-        heads.append(QStringView(page).mid(n.Start, 80));
-        const qsizetype from = std::max<qsizetype>(0, n.Start - 40);
-        befores.append(QStringView(page).mid(from, n.Start - from));
-    }
-
-    struct TCandidate
-    {
-        QString Marker;
-        qsizetype Offset; // from the marker's start to the member's start tag
-        int Kind;         // preference on a tie: the start tag alone first
-    };
-    QList<TCandidate> candidates;
-    const QStringView tag = tags.first();
-    const qsizetype tagCommon = AttributeBoundary(tag.left(CommonPrefix(tags)), tag.size());
-    const QString startTag = Trimmed(tag.left(tagCommon)).toString();
-    if (startTag.size() > FTree.Node(members.first()).Tag.size() + 1)
-        candidates.append({startTag, 0, 0});
-
-    // The start tag with what begins the record in every member, up to a tag's name, so that
-    // the rest of that tag stays in the record for a cut to begin with.
-    const qsizetype headCommon = CommonPrefix(heads);
-    if (headCommon > tag.size()) {
-        const QStringView common = heads.first().left(headCommon);
-        for (qsizetype i = common.size() - 1; i > tag.size(); --i) {
-            if (common.at(i - 1) == u'<' && common.at(i).isLetter()) {
-                qsizetype j = i;
-                while (j < common.size() && common.at(j).isLetterOrNumber())
-                    ++j;
-                candidates.append({Trimmed(common.left(j)).toString(), 0, 2});
-                break;
-            }
-        }
-    }
-
-    // What precedes every member, from a tag on, in front of the start tag.
-    QList<QStringView> reversed;
-    QList<QString> reversedText;
-    for (const QStringView b : befores) {
-        QString r = b.toString();
-        std::reverse(r.begin(), r.end());
-        reversedText.append(r);
-    }
-    for (const QString &r : reversedText)
-        reversed.append(r);
-    const qsizetype backCommon = CommonPrefix(reversed);
-    if (backCommon > 0 && !startTag.isEmpty()) {
-        const QStringView context = befores.first().right(backCommon);
-        const qsizetype lt = context.indexOf(u'<');
-        if (lt >= 0) {
-            const QStringView from = context.mid(lt);
-            candidates.append({from.toString() + tag.left(tagCommon).toString(), from.size(), 1});
-        }
-    }
-
-    QString best;
-    int bestMatching = -1, bestBad = 0, bestAfter = 0, bestKind = 0;
-    const qsizetype lastStart = FTree.Node(members.last()).Start;
-    for (const TCandidate &c : candidates) {
-        if (c.Marker.isEmpty())
-            continue;
-        int good = 0, bad = 0, after = 0, count = 0;
-        for (qsizetype at = page.indexOf(c.Marker); at >= 0; at = page.indexOf(c.Marker, at + c.Marker.size())) {
-            ++count;
-            if (starts.contains(at + c.Offset))
-                ++good;
-            else if (at + c.Offset < lastStart)
-                ++bad;
-            else
-                ++after;
-        }
-        const bool better = good > bestMatching
-            || (good == bestMatching && (bad < bestBad || (bad == bestBad && (after < bestAfter
-            || (after == bestAfter && c.Kind < bestKind)))));
-        if (better) {
-            best = c.Marker;
-            bestMatching = good;
-            bestBad = bad;
-            bestAfter = after;
-            bestKind = c.Kind;
-            records = count;
-        }
-    }
-    matching = std::max(0, bestMatching);
-    return best;
 }
 
 int TPickProposer::ValueNode(int node, TPickValue value) const
@@ -364,7 +236,7 @@ QList<TPickValue> TPickProposer::Offers(int node) const
     return offers;
 }
 
-bool TPickProposer::ValueRegion(int node, TPickValue value, TRegion &region, bool allowEmpty) const
+bool TPickProposer::ValueRegion(int node, TPickValue value, TValueRegion &region, bool allowEmpty) const
 {
     if (node < 0)
         return false;
@@ -420,12 +292,23 @@ qsizetype TPickProposer::MarkupAfter(qsizetype at, qsizetype ceiling) const
     }
 }
 
+QList<TRecordSpan> TPickProposer::RecordsOf(const TRecordGroup &group, const QString &marker) const
+{
+    const qsizetype end = group.TextEnd > group.TextStart ? group.TextEnd : FTree.Source().size();
+    QList<TRecordSpan> records =
+        SplitRecords(QStringView(FTree.Source()).mid(group.TextStart, end - group.TextStart), marker);
+    for (TRecordSpan &record : records) {
+        record.Begin += group.TextStart;
+        record.End += group.TextStart;
+    }
+    return records;
+}
+
 TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString &marker, int node, TPickValue value) const
 {
     TCutProposal proposal;
-    const QString &page = FTree.Source();
     const int valueNode = ValueNode(node, value);
-    TRegion own;
+    TValueRegion own;
     if (!ValueRegion(valueNode, value, own)) {
         proposal.Problem = u"所选元素没有这种值"_s;
         return proposal;
@@ -434,7 +317,22 @@ TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString 
         proposal.Problem = u"所选元素不在重复的记录中"_s;
         return proposal;
     }
-    const QList<TRecordSpan> records = SplitRecords(page, marker.isEmpty() ? group.Marker : marker);
+    const QList<TStep> path = PathFrom(group.Level, valueNode);
+    QList<TValueRegion> places;
+    for (int member : group.Members) {
+        TValueRegion region;
+        // An empty cell in another record is that record's (empty) value.
+        if (ValueRegion(Follow(member, path), value, region, true))
+            places.append(region);
+    }
+    return ProposeCutFor(RecordsOf(group, marker.isEmpty() ? group.Marker : marker), places, own, valueNode);
+}
+
+TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, const QList<TValueRegion> &places,
+                                          const TValueRegion &own, int valueNode) const
+{
+    TCutProposal proposal;
+    const QString &page = FTree.Source();
     proposal.Records = int(records.size());
     auto recordOf = [&](qsizetype at) -> int {
         const auto it = std::upper_bound(records.begin(), records.end(), at,
@@ -449,16 +347,11 @@ TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString 
     struct TWhere
     {
         bool Has = false;
-        TRegion Region;
+        TValueRegion Region;
         qsizetype Lower = 0, Upper = 0; // the cut may end and restart within markup only
     };
     QList<TWhere> where(records.size());
-    const QList<TStep> path = PathFrom(group.Level, valueNode);
-    for (int member : group.Members) {
-        TRegion region;
-        // An empty cell in another record is that record's (empty) value.
-        if (!ValueRegion(Follow(member, path), value, region, true))
-            continue;
+    for (const TValueRegion &region : places) {
         const int k = recordOf(region.From);
         if (k < 0 || where[k].Has || region.To > records.at(k).End)
             continue;
@@ -607,6 +500,23 @@ TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString 
             if (page.at(pos) == u'<') {
                 next = page.indexOf(u'>', pos);
                 next = next < 0 ? homeRecord.End : next + 1;
+                // A tag whose later attributes differ from record to record still begins
+                // alike: its name and first attributes end the value too.
+                if (pos - b < MaxReach / 4) {
+                    QChar quote;
+                    for (qsizetype q = pos + 1; q < next - 1; ++q) {
+                        const QChar c = page.at(q);
+                        if (!quote.isNull()) {
+                            quote = c == quote ? QChar() : quote;
+                        } else if (c == u'"' || c == u'\'') {
+                            quote = c;
+                        } else if (IsSpace(c)) {
+                            const QString text = Trimmed(QStringView(page).mid(b, q - b)).toString();
+                            if (!text.isEmpty() && !endTexts.contains(text))
+                                endTexts.append(text);
+                        }
+                    }
+                }
             } else if (own.Exact && pos == b) {
                 next = pos + 1; // the closing quote alone
             } else {
@@ -622,15 +532,26 @@ TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString 
         }
     }
 
-    // The pair that is right in most records; the shorter on a tie. The two are chosen
-    // together: a start text that ends early leaves markup before the value in which a
-    // short end text would be found too soon.
+    // The pair that is right in most records; on a tie the one that cuts closest around the
+    // value (less markup between the texts and the value to go wrong on another page), then
+    // the shorter. The two are chosen together: a start text that ends early leaves markup
+    // before the value in which a short end text would be found too soon.
     QString bestStart, bestEnd;
     int bestScore = -1;
+    qsizetype bestSlack = 0;
+    auto slackOf = [&](const QString &end, qsizetype after) {
+        const qsizetype at = QStringView(page).mid(after, homeRecord.End - after).indexOf(end);
+        const qsizetype cut = at < 0 ? homeRecord.End : after + at;
+        return (own.From - after) + (cut - own.To);
+    };
+    // Right everywhere and tight around the value: nothing can do better.
+    auto perfect = [&] { return bestScore == int(sample.size()) && bestSlack == 0; };
     for (const QStringList &tier : std::as_const(startTiers)) {
         if (bestScore == int(sample.size()))
             break;
         for (const QString &start : tier) {
+            if (perfect())
+                break;
             QList<TStartCheck> checks;
             int startsRight = 0;
             for (int k : sample) {
@@ -643,11 +564,16 @@ TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString 
                 int score = 0;
                 for (qsizetype i = 0; i < sample.size(); ++i)
                     score += (checks.at(i).Ok && checkEnd(end, sample.at(i), checks.at(i).After)) ? 1 : 0;
-                const bool shorter = start.size() + end.size() < bestStart.size() + bestEnd.size();
-                if (checkEnd(end, home, checks.last().After) && (score > bestScore || (score == bestScore && shorter))) {
+                if (!checkEnd(end, home, checks.last().After) || score < bestScore)
+                    continue;
+                const qsizetype slack = slackOf(end, checks.last().After);
+                const bool closer = slack < bestSlack
+                    || (slack == bestSlack && start.size() + end.size() < bestStart.size() + bestEnd.size());
+                if (score > bestScore || closer) {
                     bestScore = score;
                     bestStart = start;
                     bestEnd = end;
+                    bestSlack = slack;
                 }
             }
         }
@@ -662,8 +588,10 @@ TCutProposal TPickProposer::ProposeCut(const TRecordGroup &group, const QString 
     proposal.End = bestEnd;
     for (int k = 0; k < n; ++k) {
         const TStartCheck s = checkStart(bestStart, k);
-        if (s.Ok && checkEnd(bestEnd, k, s.After))
+        if (s.Ok && checkEnd(bestEnd, k, s.After)) {
             ++proposal.Right;
+            proposal.RightWithField += where.at(k).Has ? 1 : 0;
+        }
     }
     return proposal;
 }

@@ -25,13 +25,16 @@ struct TRecordSpan
 QList<TRecordSpan> SplitRecords(QStringView page, QStringView marker);
 
 // The repeated element of a list: the elements of one shape (tag and class, under parents
-// of one tag and class) and the marker proposed for them.
+// of one tag and class) and the marker proposed for them (see RecordMarker.h).
 struct TRecordGroup
 {
     int Level = -1;         // the element of the group that holds the picked one
     QList<int> Members;     // every element of the group in the page, in page order
     QString Marker;
-    int Records = 0;        // records the marker splits the page into
+    QString ElementKey;     // the element source mode's identifier; empty for the whole page
+    qsizetype TextStart = 0; // the part of the page the run reads
+    qsizetype TextEnd = 0;
+    int Records = 0;        // records the marker splits that text into
     int MatchingRecords = 0; // of those, the records that begin at a member
 };
 
@@ -43,6 +46,7 @@ struct TCutProposal
     QString End;
     int WithField = 0;   // records in which the field exists
     int Right = 0;       // records the cut gets right: the field's value, or nothing when absent
+    int RightWithField = 0; // of the records holding the field, those the cut gets right
     int Records = 0;
     QString Problem;     // why nothing was found
 };
@@ -74,6 +78,22 @@ public:
     // records that marker makes (the group tells where the field lies in the others).
     TCutProposal ProposeCut(const TRecordGroup &group, const QString &marker, int node, TPickValue value) const;
 
+    // Where a value lies in the page.
+    struct TValueRegion
+    {
+        qsizetype From = 0;
+        qsizetype To = 0;
+        bool Exact = false;  // an attribute value: the cut must meet it exactly
+    };
+    bool ValueRegion(int node, TPickValue value, TValueRegion &region, bool allowEmpty = false) const;
+    // Start and end texts that cut, out of each of records, the value that places hold for
+    // it (a record without a place has no value), proposed from the markup around own, the
+    // value of one of the places (valueNode holds it).
+    TCutProposal ProposeCutFor(const QList<TRecordSpan> &records, const QList<TValueRegion> &places,
+                               const TValueRegion &own, int valueNode) const;
+    // The records marker makes in the group's text.
+    QList<TRecordSpan> RecordsOf(const TRecordGroup &group, const QString &marker) const;
+
     // The field's place under a record element: per step the child's tag-and-class and its
     // number among the siblings of that tag and class.
     struct TStep
@@ -86,15 +106,7 @@ public:
     const QString &Key(int node) const;
 
 private:
-    struct TRegion
-    {
-        qsizetype From = 0;  // where the value starts and ends in the page
-        qsizetype To = 0;
-        bool Exact = false;  // an attribute value: the cut must meet it exactly
-    };
-    bool ValueRegion(int node, TPickValue value, TRegion &region, bool allowEmpty = false) const;
     QSet<QString> ChildKeys(int node) const;
-    QString MarkerFor(const QList<int> &members, int &records, int &matching) const;
     qsizetype MarkupBefore(qsizetype at, qsizetype floor) const;
     qsizetype MarkupAfter(qsizetype at, qsizetype ceiling) const;
 

@@ -3,16 +3,17 @@
 #include "HtmlToText.h"
 #include "PubStringUnit.h"
 #include "RegexMatch.h"
+#include "TextMatch.h"
 
 using namespace Qt::StringLiterals;
 
-QString CutValue(QStringView s, qsizetype start, const TCutBounds &cut)
+QString CutValue(QStringView s, qsizetype valueStart, const TCutBounds &cut)
 {
-    QStringView v = s.mid(start + cut.StartText.size());
+    QStringView v = s.mid(valueStart);
     if (!cut.EndText.isEmpty()) {
-        const qsizetype end = v.indexOf(cut.EndText);
-        if (end >= 0)
-            v = v.left(end);
+        const TTextMatch end = FindText(v, cut.EndText);
+        if (end.Found())
+            v = v.left(end.At);
     }
     QString text = HtmlToText(v);
     for (QChar &c : text)
@@ -27,9 +28,9 @@ TRecordLoop::TRecordLoop(const QString &page, const QString &marker, const TFiel
 {
     FUseMarker = !DelphiTrim(marker).isEmpty();
     if (FUseMarker) {
-        const qsizetype at = FPage.indexOf(FMarker);
-        if (at >= 0)
-            FRest = at + FMarker.size();
+        const TTextMatch at = FindText(FPage, FMarker);
+        if (at.Found())
+            FRest = at.End();
     }
     for (const TFieldRule &field : rules.Fields)
         if (field.Pattern) {
@@ -75,11 +76,11 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
         break;
     }
     case TFieldKind::Cut: {
-        const qsizetype at = field.Cut.StartText.isEmpty() ? -1 : s.indexOf(field.Cut.StartText);
-        if (at < 0)
+        const TTextMatch at = FindText(s, field.Cut.StartText);
+        if (!at.Found())
             break;
-        record.Values.append(TFieldValue{index, CutValue(s, at, field.Cut)});
-        outcome = TFieldOutcome{true, at + 1, field.Cut.StartText.size()};
+        record.Values.append(TFieldValue{index, CutValue(s, at.End(), field.Cut)});
+        outcome = TFieldOutcome{true, at.At + 1, at.Length};
         break;
     }
     case TFieldKind::Fixed:
@@ -102,10 +103,10 @@ bool TRecordLoop::Next(TCutRecord &record)
     QStringView s = QStringView(FPage).mid(FRest);
     bool lastRecord = false;
     if (FUseMarker) {
-        const qsizetype at = s.indexOf(FMarker);
-        if (at >= 0) {
-            s = s.left(at);
-            FRest += at + FMarker.size();
+        const TTextMatch at = FindText(s, FMarker);
+        if (at.Found()) {
+            s = s.left(at.At);
+            FRest += at.End();
         } else {
             lastRecord = true;
         }

@@ -28,6 +28,9 @@ struct TCutRecord
 // record starts where the previous one's cut fields were found: after the start text found
 // furthest into the text (or after the last found start text when that one lies further).
 //
+// Markers and start and end texts are found as FindText finds them (a line break is a line
+// break, whichever form it has on either side).
+//
 // Every page ends: a record loop stops after a record without any further marker, after the
 // one record of a rule without cut or pattern fields, and, without a marker, when the text is
 // used up, when no cut or pattern field matched (that iteration gives no record), or when the
@@ -65,7 +68,7 @@ private:
     QStringList FMatchErrors;
 };
 
-// The cut of one field: the text after the first start text up to the end text (to the
-// end when the end text is absent or empty), cleaned by HtmlToText, line breaks as blanks,
-// trimmed. start is the index of the start text in s.
-QString CutValue(QStringView s, qsizetype start, const TCutBounds &cut);
+// The cut of one field: the text from valueStart (just after the start text) up to the end
+// text (to the end when the end text is absent or empty), cleaned by HtmlToText, line breaks
+// as blanks, trimmed. Start and end texts are found as FindText finds them.
+QString CutValue(QStringView s, qsizetype valueStart, const TCutBounds &cut);

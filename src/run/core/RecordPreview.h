@@ -16,6 +16,7 @@ struct TRecordPreview
     QList<QStringList> Rows;      // one value per column
     QList<QList<bool>> Given;     // whether the field gave a value at all (a cut whose start text is absent gives none)
     int Records = 0;              // records the page yields
+    bool ElementMissing = false;  // the rule reads an element that the page does not hold
 };
 
 TRecordPreview PreviewRecords(const QString &page, const QString &marker, TPelMemoryDataSet &fields,

@@ -1,6 +1,7 @@
 #include "RunChainText.h"
 
 #include "ScriptValue.h"
+#include "TextMatch.h"
 
 #include <limits>
 
@@ -93,10 +94,14 @@ QString ElementSourceOf(const QString &key, const QString &source)
 {
     if (key.isEmpty())
         return {};
-    const qsizetype at = source.indexOf(key);
-    if (at < 0)
+    const TTextMatch at = FindText(source, key);
+    if (!at.Found())
         return {};
-    const QString after = source.mid(at + key.size());
-    const qsizetype next = after.indexOf(key);
-    return key + (next < 0 ? after : after.left(next));
+    const TTextMatch next = FindText(source, key, at.End());
+    return key + QStringView(source).mid(at.End(), (next.Found() ? next.At : source.size()) - at.End());
+}
+
+bool ReadsElementSource(const QString &memoSource)
+{
+    return !memoSource.contains(u"1-"_s) && memoSource.contains(u"2-"_s);
 }

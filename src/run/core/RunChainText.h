@@ -49,5 +49,9 @@ int WaitMilliseconds(const QString &waitSeconds);
 
 // The element the element fetch hands on: key, then the source from just after the first
 // occurrence of key up to its next occurrence (or the end). Empty when key is empty or
-// absent (case counts).
+// absent (case counts; line breaks are found as FindText finds them).
 QString ElementSourceOf(const QString &key, const QString &source);
+
+// Whether a rule of this source mode reads one element of the page ("2-") rather than the
+// whole page ("1-", which wins when the text holds both).
+bool ReadsElementSource(const QString &memoSource);

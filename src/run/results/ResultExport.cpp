@@ -5,6 +5,7 @@
 #include "Sqlite.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -87,6 +88,13 @@ private:
     QString FPath;
     bool FCommitted = false;
 };
+
+// The file being written is an internal name; a failure names the file the user chose.
+QString NamedAsChosen(QString message, const QString &partPath, const QString &fileName)
+{
+    message.replace(QDir::toNativeSeparators(partPath), QDir::toNativeSeparators(fileName));
+    return message.replace(partPath, fileName);
+}
 
 } // namespace
 
@@ -180,7 +188,9 @@ TExportReport ExportResults(const TDataTable &table, const TExportOptions &optio
             progress(total, total);
         report.Notes = sink->Notes;
     } catch (const TSqliteError &error) {
-        throw TExportError(error.Message());
+        throw TExportError(NamedAsChosen(error.Message(), part.Path(), fileName));
+    } catch (const TExportError &error) {
+        throw TExportError(NamedAsChosen(error.Message(), part.Path(), fileName));
     }
     part.Commit(fileName);
     return report;

@@ -46,6 +46,32 @@ TEST(HtmlToText, Cases)
         EXPECT_EQ(HtmlToText(QString::fromUtf8(c.Html)), QString::fromUtf8(c.Text)) << c.Html;
 }
 
+// After the cleaning steps above, the character references of the page still left are
+// decoded; the text "&amp;" stood for on the page stays as the page showed it.
+TEST(HtmlToText, DecodesTheCharacterReferencesLeft)
+{
+    struct
+    {
+        const char *Html;
+        const char *Text;
+    } cases[] = {
+        {"It&#39;s <i>caf&eacute;</i>", "It's caf\xc3\xa9"},
+        {"&#x27;&#X41;&#65;", "'AA"},
+        {"a&#160;b&#xA0;c", "a b c"},                        // a non-breaking space is a blank, as "&nbsp;" is
+        {"&hellip;&rarr;&AMP;", "\xe2\x80\xa6\xe2\x86\x92&"},
+        {"&Afr;", "\xf0\x9d\x94\x84"},                       // beyond the 16-bit characters
+        {"&NotEqualTilde;", "\xe2\x89\x82\xcc\xb8"},          // two characters
+        {"&#150;&#0;&#x110000;&#xD800;", "\xe2\x80\x93\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"&eacute &bogus; &#; &#x; &#12", "&eacute &bogus; &#; &#x; &#12"}, // no ";", or no such reference
+        {"&amp;#39; &amp;eacute;", "&#39; &eacute;"},          // written out on the page
+        {"&amp;lt;&amp;nbsp;x", "< x"},                       // as the steps above always did
+        {"&NBSP;&#39;", " '"},
+        {"\xef\xbf\xbf&amp;#39;", "\xef\xbf\xbf'"},             // a text holding the stand-in decodes those too
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HtmlToText(QString::fromUtf8(c.Html)), QString::fromUtf8(c.Text)) << c.Html;
+}
+
 // Every ">" before a "<" repeats the text up to that "<"; a fragment made of nothing else must
 // not make the result grow with the square of its length.
 TEST(HtmlToText, RepeatedTextIsBounded)

@@ -4,6 +4,7 @@
 #include "PickProposal.h"
 #include "QtPrinters.h"
 #include "RecordLoop.h"
+#include "TextMatch.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,8 @@ QStringList CutEveryRecord(const QString &page, const QString &marker, const TCu
     const TCutBounds bounds{cut.Start, cut.End};
     for (const TRecordSpan &record : SplitRecords(page, marker)) {
         const QStringView text = QStringView(page).mid(record.Begin, record.End - record.Begin);
-        const qsizetype at = text.indexOf(bounds.StartText);
-        values.append(at < 0 ? u"-"_s : CutValue(text, at, bounds));
+        const TTextMatch at = FindText(text, bounds.StartText);
+        values.append(at.Found() ? CutValue(text, at.End(), bounds) : u"-"_s);
     }
     return values;
 }

@@ -72,6 +72,24 @@ TEST(RecordLoop, WithoutMarkerEachRecordStartsAfterTheFurthestStartText)
     EXPECT_EQ(texts[1], page.mid(39 + 4));
 }
 
+// The editor stores line breaks as CR LF; the browser hands pages on with LF.
+TEST(RecordLoop, LineBreaksOfRuleAndPageMatchInEitherForm)
+{
+    for (const QString &ruleBreak : {u"\r\n"_s, u"\n"_s}) {
+        for (const QString &pageBreak : {u"\n"_s, u"\r\n"_s, u"\r"_s}) {
+            QString page = u"<ul>B<li>B<b>1</b>B</li>B<li>B<b>2</b>B</li>B</ul>"_s;
+            page.replace(u'B', pageBreak);
+            const QString cut = Cut(u"<b>"_s, u"</b>"_s + ruleBreak + u"</li>"_s);
+            const auto marked = FieldList({{"1", "n", PageSource, CutMode, ""}});
+            marked->S(u"VALUE"_s, cut);
+            EXPECT_EQ(Records(page, u"<li>"_s + ruleBreak, *marked), (QStringList{u"1"_s, u"2"_s}));
+            const auto unmarked = FieldList({{"1", "n", PageSource, CutMode, ""}});
+            unmarked->S(u"VALUE"_s, Cut(u"<li>"_s + ruleBreak + u"<b>"_s, u"</b>"_s + ruleBreak));
+            EXPECT_EQ(Records(page, QString(), *unmarked), (QStringList{u"1"_s, u"2"_s}));
+        }
+    }
+}
+
 TEST(RecordLoop, EveryPageEnds)
 {
     struct

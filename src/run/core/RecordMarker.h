@@ -1,0 +1,40 @@
+#pragma once
+
+#include "PageTree.h"
+
+#include <QList>
+#include <QString>
+
+// The first-record marker for a list: a text that the run finds at the start of every member
+// of the list and nowhere before the first one, so that no earlier copy of it (a navigation
+// list, a header row, an outer wrapper of the same class) becomes a record. Where no text
+// can do that in the whole page, the list is read from one element of the page (the element
+// source mode, "2-"): its identifier is the start tag of the element around the list (with
+// what precedes it when that tag occurs earlier too), and the marker only has to hold
+// inside that element.
+struct TMarkerChoice
+{
+    QString Marker;
+    QString ElementKey;       // the element identifier; empty when the whole page is read
+    qsizetype TextStart = 0;  // where the text the run reads begins in the page
+    qsizetype TextEnd = 0;    // and where it ends
+    int Good = 0;             // members at whose start the marker is found
+    int Reach = 0;            // of those, the members before the first other place (a record
+                              // there finds no field and ends the page)
+    int Bad = 0;              // other places before the last member where it is found
+    int After = 0;            // places after the last member
+    int Records = 0;          // records the marker splits the text into
+    bool AtMember = true;     // found where members start (not at their first child)
+
+    bool Holds(int members) const { return !Marker.isEmpty() && Good == members && Bad == 0; }
+};
+
+// members are elements of tree in page order. firstFields, when given, holds per member the
+// element of its first field: a marker may also be found there (what comes before it in the
+// member is then no part of the record). A choice that does not hold for every member is
+// still returned (the best there is), so that callers can say how far it falls short.
+TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields = {});
+
+// What the run hands to the worker for a page whose markup is source: the whole page, or the
+// element that key names. Detection and the editor's preview cut this text, as the run does.
+QString RunTextOf(const QString &source, const QString &elementKey);
