@@ -28,7 +28,6 @@ class TRuleStore;
 enum class TRunMarker;
 class QSortFilterProxyModel;
 class QAuthenticator;
-class QWebEngineLoadingInfo;
 
 // The window in which one collection rule runs: the automation form plus the rule's
 // settings, the result grid, the run log, the fetched source, the associated-rule log,
@@ -337,7 +336,7 @@ private:
     QAction *FResumeAction = nullptr;
     // The main frame's load end of a resumed run's first page: goes on to the next page, or
     // starts from the start address when the page is gone. False when no resume is pending.
-    bool ResumeAtLoadEnd(int httpStatusCode);
+    bool ResumeAtLoadEnd(TBrowserControl *browser, int httpStatusCode);
     std::optional<TResumePlace> FResuming;
 
     // Waiting for the page (RunnerUnitWaitFor.cpp)
@@ -355,7 +354,8 @@ private:
     // Proxy (RunnerUnitProxy.cpp)
     void ConnectProxyEvents();
     void ProxyAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator, const QString &proxyHost);
-    void ProxyLoadingChanged(const QWebEngineLoadingInfo &info);
+    // A main-frame load the proxy failed ends the run ("proxy"); false for any other load.
+    bool EndRunOnProxyFailure(TBrowserControl *browser);
     bool FProxyAuthAnswered = false;
 
     std::unique_ptr<TResultStore> FResultStore;

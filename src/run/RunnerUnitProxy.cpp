@@ -9,7 +9,6 @@
 
 #include <QAuthenticator>
 #include <QNetworkProxy>
-#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
@@ -69,7 +68,6 @@ void TRunnerFrm::ConnectProxyEvents()
         return;
     connect(crm->page(), &QWebEnginePage::proxyAuthenticationRequired, this, &TRunnerFrm::ProxyAuthenticationRequired,
             Qt::UniqueConnection);
-    connect(crm->page(), &QWebEnginePage::loadingChanged, this, &TRunnerFrm::ProxyLoadingChanged, Qt::UniqueConnection);
 }
 
 void TRunnerFrm::ProxyAuthenticationRequired(const QUrl &, QAuthenticator *authenticator, const QString &proxyHost)
@@ -89,17 +87,15 @@ void TRunnerFrm::ProxyAuthenticationRequired(const QUrl &, QAuthenticator *authe
     });
 }
 
-void TRunnerFrm::ProxyLoadingChanged(const QWebEngineLoadingInfo &info)
+bool TRunnerFrm::EndRunOnProxyFailure(TBrowserControl *browser)
 {
-    RunGuarded([&] {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            FProxyAuthAnswered = false;
-        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !FStartDoing || !FProxy.IsSet()
-            || !IsProxyError(info.errorCode()))
-            return;
-        WriteLog(u"无法通过代理服务器[%1]打开网页：%2（%3）"_s.arg(FProxy.Address(), info.url().toString(),
-                                                                 info.errorString()));
-        WriteLog(u"代理服务器无法连接，采集结束！Proxy!"_s);
-        btnStopClick();
-    });
+    const std::optional<TLoadFailure> &failure = browser->MainFrameLoadFailure();
+    if (!failure || !FProxy.IsSet() || !IsProxyError(failure->NetError))
+        return false;
+    // Told before the page failure it also is: retrying the page cannot help.
+    WriteLog(u"无法通过代理服务器[%1]打开网页：%2（%3）"_s.arg(FProxy.Address(), browser->MainFrame().GetUrl(),
+                                                             failure->Reason));
+    WriteLog(u"代理服务器无法连接，采集结束！Proxy!"_s);
+    btnStopClick();
+    return true;
 }

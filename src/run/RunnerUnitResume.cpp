@@ -4,6 +4,7 @@
 // with the results kept and the page numbers going on. A normal end removes the place.
 #include "RunnerUnit.h"
 
+#include "BrowserControl.h"
 #include "DataTable.h"
 #include "ResultStore.h"
 #include "RunResumable.h"
@@ -112,14 +113,17 @@ void TRunnerFrm::btnResumeClick()
     UpdateResumeButton();
 }
 
-bool TRunnerFrm::ResumeAtLoadEnd(int httpStatusCode)
+bool TRunnerFrm::ResumeAtLoadEnd(TBrowserControl *browser, int httpStatusCode)
 {
     if (!FResuming)
         return false;
     const TResumePlace place = *std::exchange(FResuming, std::nullopt);
-    if (httpStatusCode == 0 || httpStatusCode >= 400) {
-        WriteLog(u"第%1页[%2]已无法打开（%3），从起始网址重新开始采集：%4"_s.arg(place.Page)
-                     .arg(place.Address, httpStatusCode == 0 ? u"加载失败"_s : u"HTTP %1"_s.arg(httpStatusCode), FURL));
+    // A saved page that is gone is no failure of the run: it starts afresh instead.
+    const std::optional<TLoadFailure> &failure = browser->MainFrameLoadFailure();
+    if (failure || httpStatusCode == 0 || httpStatusCode >= 400) {
+        const int status = failure && failure->HttpStatus > 0 ? failure->HttpStatus : httpStatusCode;
+        const QString reason = status >= 400 ? u"HTTP %1"_s.arg(status) : failure ? failure->Reason : u"加载失败"_s;
+        WriteLog(u"第%1页[%2]已无法打开（%3），从起始网址重新开始采集：%4"_s.arg(place.Page).arg(place.Address, reason, FURL));
         FPage_Index = 1;
         if (crm)
             crm->Load(FURL);

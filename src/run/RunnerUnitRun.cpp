@@ -99,7 +99,8 @@ void TRunnerFrm::BeginRun(const QString &Address)
     ClearSourceView();
     FGetSourceUrl.clear();
     FPage_Index = 1;
-    if (WaitForTimedOut() || WaitForSourceAnswer())
+    FNewRecords = 0;
+    ResetRunGuard();
     FStartDoing = true;
     // The visit has started already (the engine reports its start before the run is on).
     ArmLoadGuard();
@@ -159,8 +160,11 @@ void TRunnerFrm::Timer1_CheckEndTimer()
 void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
 {
     RunGuarded([&] {
-        if (!frame || frame->IsMain())
+        if (!frame || frame->IsMain()) {
             FMainFrameLoadSinceGoNext = true;
+            // A new page may ask for the proxy login once more.
+            FProxyAuthAnswered = false;
+        }
         if (!FStartDoing)
             return;
         SetCurrentAutomationWindow(this);
@@ -182,6 +186,12 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
             return;
         if (IsMain(browser, frame)) {
             FLoadGuard->stop();
+            if (EndRunOnProxyFailure(browser))
+                return;
+            if (ResumeAtLoadEnd(browser, httpStatusCode)) {
+                FTurnFromAddress.clear();
+                return;
+            }
             // A page that did not load gives no source: the error page's body is no record.
             if (LogLoadFailure(browser)) {
                 FTurnFromAddress.clear();
@@ -207,8 +217,6 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
             ArmGetSourceTimer();
         }
         WriteLog(edAddress->text() + u": 加载完成！"_s + u'{' + text + u'}');
-        if (IsMain(browser, frame) && ResumeAtLoadEnd(httpStatusCode))
-            return;
         if (IsMain(browser, frame)) {
             AutoLogin();
             Timer1_GetSource->stop();
@@ -433,8 +441,7 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
 {
     SetCurrentAutomationWindow(this);
     Timer1_PageWaintTime->stop();
-    if (WaitForTimedOut())
-    if (WaitForSourceAnswer())
+    if (WaitForTimedOut() || WaitForSourceAnswer())
         return;
     const QString text = TextForWorker();
     WriteLog(u"等待时间结束，开始执行下一步操作！取到的源码是："_s + text.left(200) + u"..."_s);

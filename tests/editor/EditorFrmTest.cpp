@@ -518,6 +518,7 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
 
         editor->edtProxy->clear();
         Type(editor->edtProxy, u"http://127.0.0.1:3128"_s);
+        messages.Answer(TMsgAnswer::Yes); // a rule without content fields is saved all the same
         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
         EXPECT_EQ(messages.Texts().last(), u"恭喜，数据已保存！"_s);
     }
@@ -536,6 +537,7 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
         auto reopened = OpenEditor(u"26121308301200012001"_s, u"规则A"_s);
         EXPECT_TRUE(reopened->chkOnlyNew->isChecked());
         EXPECT_EQ(reopened->edtProxyUser->text(), u"agent"_s);
+        messages.Answer(TMsgAnswer::Yes);
         QTest::mouseClick(reopened->btnSave, Qt::LeftButton);
     }
     store.Load();
@@ -546,6 +548,8 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
     EXPECT_EQ(again.UrlProxyUser, u"agent"_s);
     EXPECT_EQ(again.UrlProxyPwd, u"pr0xy"_s);
     EXPECT_EQ(again.UrlUserAgent, u"Garner/1.0"_s);
+}
+
 TEST(EditorFrm, RunLimitsAreStoredAfterThePagingSubKeysAndABadOneIsNotSaved)
 {
     TTempHome home;

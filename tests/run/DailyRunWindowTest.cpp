@@ -56,14 +56,16 @@ TEST(DailyRunWindow, WaitForTextStartsTheContentStepAsSoonAsThePageShowsIt)
     Click(form->btnStart);
     ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s, 8000)) << LogText(*form).toStdString();
 
-    EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"L-R1"_s, u"L-R2"_s, u"L-R3"_s}));
+    EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"L-R1"_s, u"L-R2"_s, u"L-R3"_s}))
+        << LogText(*form).toStdString();
     const QDateTime waiting = LogTime(*form, u"第【1】页等待出现[列表已加载]，最多等待[10]秒！"_s);
     const QDateTime shown = LogTime(*form, u"页面已出现[列表已加载]，开始提取内容！"_s);
     ASSERT_TRUE(waiting.isValid() && shown.isValid()) << LogText(*form).toStdString();
-    const qint64 waited = waiting.msecsTo(shown);
-    EXPECT_GE(waited, 500) << "the text in the page's script counted";
-    EXPECT_LE(waited, 1500);
+    EXPECT_LE(waiting.msecsTo(shown), 1500);
     EXPECT_FALSE(LogText(*form).contains(u"提取内容前需要等待"_s));
+    // The wait hands the page over, and nothing else does: had the text in the page's script
+    // counted, the step would have found no record yet and come again.
+    EXPECT_EQ(LogText(*form).count(u"提取内容开始..."_s), 1) << LogText(*form).toStdString();
 }
 
 TEST(DailyRunWindow, OnlyNewRecordsStopPagingOnAPageWithoutNews)

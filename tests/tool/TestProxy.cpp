@@ -13,7 +13,7 @@ TTestProxy::TTestProxy(quint16 sitePort, QObject *parent) : QObject(parent), FSi
 
 void TTestProxy::RequireLogin(const QByteArray &user, const QByteArray &password)
 {
-    FCredentials = (user + ':' + password).toBase64();
+    FCredentials = QByteArray(user + ':' + password).toBase64();
 }
 
 QString TTestProxy::Address() const
