@@ -60,12 +60,14 @@ void TRunnerFrm::BuildResumeButton()
 
 void TRunnerFrm::UpdateResumeButton()
 {
-    const bool offered = FIsMainForm && FResumePlace && CanResume();
+    // Offered only between runs: during one the place moves on with every page, and the offer
+    // names the page a resumed run collects first.
+    const bool offered = FIsMainForm && FResumePlace && CanResume() && !FStartDoing;
     FResumeAction->setVisible(offered);
     if (!offered)
         return;
     btnResume->setText(u"从第%1页继续"_s.arg(FResumePlace->Page + 1));
-    btnResume->setEnabled(!FStartDoing && btnStart->isEnabled());
+    btnResume->setEnabled(btnStart->isEnabled());
 }
 
 void TRunnerFrm::KeepResumePlace(int count)
@@ -76,6 +78,7 @@ void TRunnerFrm::KeepResumePlace(int count)
     try {
         WriteResumePlace(ResultFolder(FID), place);
         FResumePlace = place;
+        UpdateResumeButton();
     } catch (const TFileError &error) {
         WriteLog(u"resume.txt 无法写入（%1）。"_s.arg(error.Reason()));
     }

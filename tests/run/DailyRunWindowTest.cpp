@@ -102,9 +102,10 @@ TEST(DailyRunWindow, StoppedOnPageThreeTheWindowOffersToGoOnThereAlsoAfterItWasC
         EXPECT_TRUE(form->btnResume->isHidden());
         Click(form->btnStart);
         ASSERT_TRUE(WaitForLog(*form, u"成功跳转到第3页！"_s)) << LogText(*form).toStdString();
+        EXPECT_TRUE(form->btnResume->isHidden()) << "offered only between runs";
         Click(form->btnStop);
         ASSERT_TRUE(QTest::qWaitFor([&] { return form->btnResume->isVisible(); }, 3000));
-        EXPECT_EQ(form->btnResume->text(), u"从第3页继续"_s);
+        EXPECT_EQ(form->btnResume->text(), u"从第3页继续"_s) << LogText(*form).toStdString();
         form->close();
     }
     auto form = OpenRunWindow(u"R1"_s);
