@@ -2,11 +2,9 @@
 // and a user agent. Every run is a program of its own, so what a run knows of the runs
 // before comes from the rule's result folder.
 
-#include "HttpTestServer.h"
 #include "RunSite.h"
-#include "TempHome.h"
 #include "TestProxy.h"
-#include "ToolProcess.h"
+#include "ToolSiteTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,25 +27,12 @@ QList<QStringList> Pages(int count, int perPage, const QString &prefix)
     return pages;
 }
 
-class DailyRunTest : public ::testing::Test
+class DailyRunTest : public TToolSiteTest
 {
 protected:
-    void SetUp() override
-    {
-        Category = Tool.RulesCommand({u"mkdir"_s, u"Daily"_s});
-        ASSERT_FALSE(Category.isEmpty());
-        Tool.SetEnv(u"GARNER_RUN_INTERVAL_SCALE"_s, u"0.2"_s);
-    }
-
-    QString Put(const QJsonObject &rule)
-    {
-        const QString id = PutRule(Tool, Category, rule);
-        EXPECT_FALSE(id.isEmpty());
-        return id;
-    }
+    void SetUp() override { Begin(u"Daily"_s, u"0.2"_s); }
 
     int RequestsOf(const QString &path) const { return int(Server.Requests().count(path)); }
-    QString LogText() const { return QString::fromUtf8(Home.Read(u"run.log"_s)); }
     // The saved results as the results command exports them, one CSV line per row.
     QStringList SavedRows(const QString &id)
     {
@@ -56,11 +41,6 @@ protected:
         const QStringList lines = QString::fromUtf8(Home.Read(u"rows.csv"_s)).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
         return lines.mid(1);
     }
-
-    THttpTestServer Server;
-    TTempHome Home;
-    TToolProcess Tool{Home.Path()};
-    QString Category;
 };
 
 TEST_F(DailyRunTest, OnlyNewRecordsAcrossRestartsStopsOnTheFirstPageWithoutNews)
