@@ -48,7 +48,7 @@ std::optional<TLoadFailure> LoadFailureOf(const QWebEngineLoadingInfo &info)
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || http || info.errorCode() == AbortedNavigation)
         return std::nullopt;
     const QString reason = info.errorString().trimmed();
-    return TLoadFailure{0, reason.isEmpty() ? u"error %1"_s.arg(info.errorCode()) : reason};
+    return TLoadFailure{0, reason.isEmpty() ? u"error %1"_s.arg(info.errorCode()) : reason, info.errorCode()};
 }
 
 } // namespace

@@ -37,6 +37,7 @@ struct TLoadFailure
 {
     int HttpStatus = 0;
     QString Reason;   // "404 Not Found", "net::ERR_CONNECTION_REFUSED"
+    int NetError = 0; // the engine's network error code when the load failed before any answer
 };
 
 // One JavaScript dialog. A handler sets SuppressMessage for an alert it recognises (the

@@ -419,3 +419,19 @@ QString StopPickScript()
 {
     return u"if (window.$Handle$) window.$Handle$.stop();"_s.replace(u"$Handle$"_s, PickHandle.toString());
 }
+
+QString PageShowsScript(const QString &text)
+{
+    // Script and style elements are left out: a page that fills its list by a script holds
+    // the list's markup in that script long before the list is shown.
+    return uR"js((function (wanted) {
+  var body = document.body;
+  if (!body) return false;
+  if ((body.innerText || '').indexOf(wanted) >= 0) return true;
+  var copy = body.cloneNode(true);
+  var hidden = copy.querySelectorAll('script, style, template');
+  for (var i = 0; i < hidden.length; i++) hidden[i].parentNode.removeChild(hidden[i]);
+  return copy.outerHTML.indexOf(wanted) >= 0;
+})()js"_s
+        + QuoteJs(text) + u")"_s;
+}

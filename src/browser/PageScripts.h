@@ -80,3 +80,7 @@ QString PickModeScript();
 
 // Leaves pick mode without a report; harmless when the page is not in it.
 QString StopPickScript();
+
+// Answers (as the script's value, no alert) whether the page shows text: in the text a reader
+// sees, or in the markup of its elements, which is how an element identifier is found.
+QString PageShowsScript(const QString &text);

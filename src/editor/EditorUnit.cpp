@@ -92,6 +92,7 @@ TEditorFrm::TEditorFrm(QWidget *parent)
     BuildPage1(PageControl1->widget(1));
     BuildPage2(PageControl1->widget(2));
     BuildPage3(PageControl1->widget(3));
+    BuildPage4(PageControl1->widget(4));
     layout->addWidget(PageControl1, 1);
 
     auto *bottom = new QFormLayout;
@@ -233,6 +234,7 @@ void TEditorFrm::BuildPage2(QWidget *page)
     edtWaitTime->setMaximumWidth(60);
     wait->addWidget(edtWaitTime);
     wait->addWidget(Label(u"秒"_s, page, u"lblSeconds"_s));
+    AddWaitForEdit(page, wait);
     wait->addStretch();
     layout->addLayout(wait);
 
@@ -414,6 +416,7 @@ void TEditorFrm::LoadRule(const TRuleRecord &rule)
     chkNeedPage->setChecked(rule.PageNeedGoPage);
     edtPageBS->setText(rule.PageGoPageBS);
     cbbPageType->setEditText(rule.PageType);
+    LoadOtherSettings(rule);
     edtMaxPages->setText(rule.PageMaxPages);
     edtMaxRecords->setText(rule.PageMaxRecords);
     UpdatePanels();
@@ -445,6 +448,7 @@ TRuleRecord TEditorFrm::CollectRule()
     rule.PageNeedGoPage = chkNeedPage->isChecked();
     rule.PageGoPageBS = edtPageBS->text();
     rule.PageType = cbbPageType->currentText();
+    CollectOtherSettings(rule);
     rule.PageMaxPages = edtMaxPages->text().trimmed();
     rule.PageMaxRecords = edtMaxRecords->text().trimmed();
     return rule;
@@ -484,6 +488,10 @@ bool TEditorFrm::SaveRule()
     if (!LimitsValid())
         return false;
     sgMemo->CommitPendingEdit();
+    if (const QString problem = OtherSettingsProblem(); !problem.isEmpty()) {
+        TPub::MsgErrBox(problem);
+        return false;
+    }
     const QStringList problems = RuleRunProblems(CollectRule());
     if (!problems.isEmpty()
         && !TPub::MsgYesNoBox(u"这条规则运行时采集不到数据："_s % problems.join(u"，"_s) % u"。仍要保存吗？"_s))

@@ -10,6 +10,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QHBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -88,6 +89,13 @@ public:
     QToolButton *btnPickNext; // "点选下一页"
     QLabel *lblPageType;
     QComboBox *cbbPageType;
+    // Page 2 beside the waiting time, and page 4 (EditorOtherPage.cpp).
+    QLineEdit *edtWaitFor;    // "等待出现"
+    QCheckBox *chkOnlyNew;    // "只采集新记录"
+    QLineEdit *edtProxy;
+    QLineEdit *edtProxyUser;
+    QLineEdit *edtProxyPwd;
+    QLineEdit *edtUserAgent;
     // Run limits (empty: none); they also bound a rule that does not page on.
     QLineEdit *edtMaxPages;
     QLineEdit *edtMaxRecords;
@@ -123,6 +131,12 @@ private:
     void BuildPage1(QWidget *page);
     void BuildPage2(QWidget *page);
     void BuildPage3(QWidget *page);
+    void BuildPage4(QWidget *page);
+    void AddWaitForEdit(QWidget *page, QHBoxLayout *waitRow);
+    void LoadOtherSettings(const TRuleRecord &rule);
+    void CollectOtherSettings(TRuleRecord &rule) const;
+    // A proxy address or user agent the run could not use: the message; empty when fine.
+    QString OtherSettingsProblem() const;
     void FlowChart1Selected(int number);
     void btnOtherClick();
     void SetOtherOpen(bool open);

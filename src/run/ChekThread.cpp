@@ -150,6 +150,7 @@ void TChekThread::ExtractPage(const QString &text)
                               u"当前已有["_s + QString::number(FForm->cdsMemo->RecordCount() + 1) + u"]记录！"_s);
             marker = FForm->FMEMO_FIRSTRECBS;
             rules = ReadFieldRules(*FForm->mdsMemo);
+            FWriter->SetKeyOnAllFieldsWhenNoneMarked(FForm->FOnlyNew);
             FForm->FHadFilterRep = FWriter->BeginPagePass(rules);
             FForm->FRunGuard.BeginPage();
         });
@@ -206,6 +207,9 @@ void TChekThread::ExtractPage(const QString &text)
         try {
             FWriter->PostPendingRow();
             FForm->SavePagePass();
+            // A stop during the pass cleared FStartDoing: the page was not gone through whole.
+            if (FForm->FStartDoing)
+                FForm->KeepResumePlace(count);
         } catch (const std::exception &error) {
             FForm->WriteLog(u"GetMemoEx First: "_s + ErrorText(error));
         }
@@ -241,6 +245,8 @@ void TChekThread::ExtractPage(const QString &text)
     try {
         OnMain([&] {
             FForm->Tag = 0;
+            if (FForm->OnlyNewPagePass(count, filtered))
+                return;
             FForm->FRunGuard.PageYielded();
             const bool running = FForm->FStartDoing;
             if (running && FForm->FRunGuard.RecordLimitReached()) {
@@ -262,6 +268,7 @@ void TChekThread::ExtractPage(const QString &text)
                 FForm->btnExeGl->setEnabled(true);
                 FForm->FStartDoing = false;
                 FForm->cdsMemo->First();
+                FForm->RunEndedNormally();
             }
         });
     } catch (const std::exception &error) {

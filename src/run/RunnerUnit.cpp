@@ -104,6 +104,7 @@ TRunnerFrm::TRunnerFrm(QWidget *parent)
     resize(987, 611);
 
     BuildToolBar();
+    BuildResumeButton();
     BuildMiddle();
     BuildInfoPanel();
     BuildRunGuardParts();
@@ -343,6 +344,9 @@ void TRunnerFrm::FormDestroy()
                              Timer1_MainFrameWork, Timer1_GetSource})
         timer->stop();
     FGetSourceUrl.clear();
+    // The rule's proxy leaves with its window; the program's own comes back.
+    if (FIsMainForm)
+        ApplyProcessProxy(TProxySetting());
     mds = nullptr;
     FRuleStore.reset();
     TEditor_SubBaseFrm::FormDestroy();
@@ -434,6 +438,20 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
     FPAGE_TYPE = rule.PageType;
     ShowLimits(rule.PageMaxPages, rule.PageMaxRecords);
 
+    FOnlyNew = rule.PageOnlyNew;
+    FMemo_WaitFor = rule.MemoWaitFor;
+    QString proxyError;
+    FProxy = ParseProxyAddress(rule.UrlProxy, proxyError).value_or(TProxySetting());
+    if (!proxyError.isEmpty())
+        WriteLog(u"代理服务器地址无效，不使用代理："_s + proxyError);
+    FProxy.User = rule.UrlProxyUser;
+    FProxy.Password = rule.UrlProxyPwd;
+    FUserAgent = UserAgentProblem(rule.UrlUserAgent).isEmpty() ? rule.UrlUserAgent : QString();
+    if (FIsMainForm)
+        ApplyProcessProxy(FProxy);
+    ApplyUserAgent();
+    ConnectProxyEvents();
+
     BuildResultTable(true);
     cdsMemo->AddIndex(u"Index_1"_s, u"NO"_s);
     cdsMemo->SetIndexName(u"Index_1"_s);
@@ -516,6 +534,8 @@ QString TRunnerFrm::LogLineText(const QString &Text) const
     // Whatever a step or an error message carries, the login password never reaches the log.
     if (!FKey_LoginPwd.isEmpty())
         text.replace(FKey_LoginPwd, u"******"_s);
+    if (!FProxy.Password.isEmpty())
+        text.replace(FProxy.Password, u"******"_s);
     return QDateTime::currentDateTime().toString(u"yy-MM-dd hh:mm:ss zzz"_s) + u':' + text;
 }
 
@@ -524,7 +544,9 @@ void TRunnerFrm::ShowIno()
     if (!isVisible())
         return;
     const int rows = cdsMemo->Active() ? cdsMemo->RecordCount() : 0;
-    lblCount->setText(u"当前共有["_s + QString::number(rows) + u"]个"_s);
+    lblCount->setText(u"当前共有["_s + QString::number(rows) + u"]个"_s
+                      + (FOnlyNew ? u"，本次新[%1]个"_s.arg(FNewRecords) : QString()));
+    UpdateResumeButton();
     if (FStartDoing)
         lblState->setText(u"已执行["_s + ElapsedText(FStartTime.msecsTo(QDateTime::currentDateTime())) + u"]!"_s);
     else

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "Editor_SubBaseUnit.h"
+#include "ProxySetting.h"
+#include "ResumePlace.h"
 #include "RunGuard.h"
 
 #include <QDateTime>
@@ -25,6 +27,7 @@ class TResultStore;
 class TRuleStore;
 enum class TRunMarker;
 class QSortFilterProxyModel;
+class QAuthenticator;
 
 // The window in which one collection rule runs: the automation form plus the rule's
 // settings, the result grid, the run log, the fetched source, the associated-rule log,
@@ -118,6 +121,30 @@ public:
     int Tag = 0;
     // Where the hidden "test" button posts (a harmless local address).
     QString FTestPostAddress;
+
+    // --- Collecting day after day: only new records, resuming, waiting for the page, proxy
+    // and user agent (RunnerUnitOnlyNew.cpp, RunnerUnitResume.cpp, RunnerUnitWaitFor.cpp,
+    // RunnerUnitProxy.cpp) ---
+    QToolButton *btnResume;          // "从第N页继续", beside "开始" while a place is kept
+    bool FOnlyNew = false;           // "只采集新记录"
+    int FNewRecords = 0;             // new records of this run, while FOnlyNew
+    QString FMemo_WaitFor;           // "等待出现"
+    TProxySetting FProxy;            // the rule's proxy, or the one of the run
+    QString FUserAgent;              // empty: the browser's own
+    std::optional<TResumePlace> FResumePlace;
+    // After a page pass while FOnlyNew: logs how many records were new and, when a paged run
+    // found none, ends it ("no-new"). Answers whether the run ended.
+    bool OnlyNewPagePass(int count, int filtered);
+    // The run ended by one of its normal ends: there is nothing to resume.
+    void RunEndedNormally();
+    // A page pass went through every record of the page: it becomes the resume place.
+    void KeepResumePlace(int count);
+    // Whether the rule pages by a link or a button without logging in or searching first,
+    // so that a saved page address is a place to go on from.
+    bool CanResume() const;
+    virtual void btnResumeClick();
+    // Applies the user agent to the browser; the proxy belongs to the process (ApplyProcessProxy).
+    void ApplyUserAgent();
 
     // --- What the other pieces of the program call ---
     void SetParam(const QString &ID, const QString &ACap, bool CreateGrid);
@@ -301,6 +328,36 @@ private:
     // index.dat: the page reached and the given page source.
     void WritePageIndexFile(const QString &source);
 
+    // Resuming (RunnerUnitResume.cpp)
+    void LoadResumePlace();
+    void BuildResumeButton();
+    void UpdateResumeButton();
+    void ForgetEmptiedPlace();
+    QAction *FResumeAction = nullptr;
+    // The main frame's load end of a resumed run's first page: goes on to the next page, or
+    // starts from the start address when the page is gone. False when no resume is pending.
+    bool ResumeAtLoadEnd(TBrowserControl *browser, int httpStatusCode);
+    std::optional<TResumePlace> FResuming;
+
+    // Waiting for the page (RunnerUnitWaitFor.cpp)
+    // Starts waiting for FMemo_WaitFor instead of the fixed pauses; false when there is none.
+    bool StartWaitFor();
+    // The waiting time ended while waiting for FMemo_WaitFor: the content step starts now.
+    bool WaitForTimedOut();
+    void PollWaitFor();
+    void WaitForFound(bool found);
+    QTimer *FWaitForPoll = nullptr;
+    bool FWaitForActive = false;
+    // Counts the waits; an answer of the page to an older wait is dropped.
+    int FWaitForGeneration = 0;
+
+    // Proxy (RunnerUnitProxy.cpp)
+    void ConnectProxyEvents();
+    void ProxyAuthenticationRequired(const QUrl &requestUrl, QAuthenticator *authenticator, const QString &proxyHost);
+    // A main-frame load the proxy failed ends the run ("proxy"); false for any other load.
+    bool EndRunOnProxyFailure(TBrowserControl *browser);
+    bool FProxyAuthAnswered = false;
+
     std::unique_ptr<TResultStore> FResultStore;
     std::unique_ptr<TRuleStore> FRuleStore;
     QAction *FTestAction = nullptr;
@@ -333,3 +390,7 @@ inline const QString LoginPasswordUnreadableText = QStringLiteral("登录密码�
 int RunInterval(int milliseconds);
 void SetRunIntervalScale(double scale);
 double RunIntervalScale();
+
+// The proxy of every browser of this process, through Qt Network's application proxy, which
+// the engine follows (RunnerUnitProxy.cpp).
+void ApplyProcessProxy(const TProxySetting &proxy);

@@ -43,6 +43,7 @@ void TRunnerFrm::LoadData()
     } catch (const TFileError &error) {
         WriteLog(u"index.dat 无法读取（%1），页码保持为 %2。"_s.arg(error.Reason()).arg(FPage_Index));
     }
+    LoadResumePlace();
     cdsMemo->First();
 }
 

@@ -1,6 +1,7 @@
 #include "RunnerUnit.h"
 
 #include "AlertProtocol.h"
+#include "CommaList.h"
 #include "DataTable.h"
 #include "PageScripts.h"
 #include "RunChainText.h"
@@ -45,7 +46,9 @@ void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessa
         Timer1_GetMemo2->setInterval(RunInterval(RunTimers::AfterPageLoad));
         if (FMemo_Source.contains(u"2-"_s)) {
             Timer1_GetMemo2->start();
-            FisStarGetMemo_Ending = true;
+            // Waiting for the page: the new page's load end starts the wait, this timer only
+            // serves paging that loads no page.
+            FisStarGetMemo_Ending = TrimText(FMemo_WaitFor).isEmpty();
         }
         WriteLog(u"成功跳转到第"_s + QString::number(FPage_Index) + u"页！"_s);
         WatchForPageReplacedInPlace();
@@ -60,6 +63,7 @@ void TRunnerFrm::HandleRunMarker(const QString &messageText, bool &suppressMessa
         btnStart->setEnabled(true);
         btnStop->setEnabled(false);
         btnExeGl->setEnabled(true);
+        RunEndedNormally();
         break;
     case TRunMarker::ClickLoginPostBtn:
         FHadClickLoginPostBtn = true;

@@ -36,13 +36,6 @@ void Enable(TTagTimer *timer)
         timer->start();
 }
 
-// A waiting time of many days still fits a timer.
-int WaitMilliseconds(const QString &waitSeconds)
-{
-    const qint64 ms = waitSeconds.toLongLong() * 1000;
-    return int(qBound(qint64(0), ms, qint64(std::numeric_limits<int>::max())));
-}
-
 // Inserts address into the sorted list; false when it was there already.
 bool AddOnce(QStringList &sorted, const QString &address)
 {
@@ -114,6 +107,7 @@ void TRunnerFrm::BeginRun(const QString &Address)
     ClearSourceView();
     FGetSourceUrl.clear();
     FPage_Index = 1;
+    FNewRecords = 0;
     ResetRunGuard();
     FStartDoing = true;
     // The visit has started already (the engine reports its start before the run is on).
@@ -174,8 +168,11 @@ void TRunnerFrm::Timer1_CheckEndTimer()
 void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
 {
     RunGuarded([&] {
-        if (!frame || frame->IsMain())
+        if (!frame || frame->IsMain()) {
             FMainFrameLoadSinceGoNext = true;
+            // A new page may ask for the proxy login once more.
+            FProxyAuthAnswered = false;
+        }
         if (!FStartDoing)
             return;
         SetCurrentAutomationWindow(this);
@@ -190,13 +187,19 @@ void TRunnerFrm::LoadStart(TBrowserControl *browser, const TBrowserFrame *frame)
     });
 }
 
-void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32)
+void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, qint32 httpStatusCode)
 {
     RunGuarded([&] {
         if (!FStartDoing)
             return;
         if (IsMain(browser, frame)) {
             FLoadGuard->stop();
+            if (EndRunOnProxyFailure(browser))
+                return;
+            if (ResumeAtLoadEnd(browser, httpStatusCode)) {
+                FTurnFromAddress.clear();
+                return;
+            }
             // A page that did not load gives no source: the error page's body is no record.
             if (LogLoadFailure(browser)) {
                 FTurnFromAddress.clear();
@@ -369,6 +372,8 @@ void TRunnerFrm::TryStartGetMemo()
     }
     if ((FIsKEY_NEEDKEY && !FHadSearch) || (FIsKEY_LOGIN && !FHadLogin))
         return;
+    if (StartWaitFor())
+        return;
     Timer1_MainFrameWork->stop();
     Timer1_GetMemo2->stop();
     Timer1_GetMemo->setInterval(RunInterval(RunTimers::ContentSoon));
@@ -444,7 +449,7 @@ void TRunnerFrm::Timer1_PageWaintTimeTimer()
 {
     SetCurrentAutomationWindow(this);
     Timer1_PageWaintTime->stop();
-    if (WaitForSourceAnswer())
+    if (WaitForTimedOut() || WaitForSourceAnswer())
         return;
     const QString text = TextForWorker();
     WriteLog(u"等待时间结束，开始执行下一步操作！取到的源码是："_s + text.left(200) + u"..."_s);

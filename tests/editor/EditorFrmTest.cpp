@@ -10,6 +10,7 @@
 #include "TempHome.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -489,6 +490,64 @@ TEST(EditorFrm, EllipsisCellEditorOpensThroughItsButton)
     grid->setCurrentIndex(grid->CellIndex(u"NO"_s, 1));
     QTest::keyClick(grid, Qt::Key_F2);
     EXPECT_FALSE(grid->IsEditing());
+}
+
+TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
+{
+    TTempHome home;
+    TScriptedMessages messages;
+    {
+        auto editor = OpenEditor();
+        ClickBox(*editor, 2);
+        EXPECT_TRUE(editor->edtWaitFor->isVisible()) << "beside the waiting time on the content page";
+        Type(editor->edtWaitFor, u"<div class=\"list\">"_s);
+        ClickBox(*editor, 4);
+        ASSERT_TRUE(editor->chkOnlyNew->isVisible());
+        Click(editor->chkOnlyNew);
+        EXPECT_EQ(editor->edtProxyPwd->echoMode(), QLineEdit::Password);
+        Type(editor->edtProxyUser, u"agent"_s);
+        Type(editor->edtProxyPwd, u"pr0xy"_s);
+        Type(editor->edtUserAgent, u"Garner/1.0"_s);
+
+        // An address the run could not use is refused, and nothing is saved.
+        Type(editor->edtProxy, u"127.0.0.1:3128"_s);
+        QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+        ASSERT_EQ(messages.Texts().size(), 1);
+        EXPECT_TRUE(messages.Texts().first().startsWith(u"代理服务器地址无效"_s)) << messages.Texts().first().toStdString();
+        EXPECT_FALSE(QFile::exists(home.File(u"EditorData.ini"_s)));
+
+        editor->edtProxy->clear();
+        Type(editor->edtProxy, u"http://127.0.0.1:3128"_s);
+        messages.Answer(TMsgAnswer::Yes); // a rule without content fields is saved all the same
+        QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+        EXPECT_EQ(messages.Texts().last(), u"恭喜，数据已保存！"_s);
+    }
+    TRuleStore store;
+    store.Load();
+    const std::optional<TRuleRecord> rule = store.Read(u"26121308301200012001"_s);
+    ASSERT_TRUE(rule.has_value());
+    EXPECT_TRUE(rule->PageOnlyNew);
+    EXPECT_EQ(rule->MemoWaitFor, u"<div class=\"list\">"_s);
+    EXPECT_EQ(rule->UrlProxy, u"http://127.0.0.1:3128"_s);
+    EXPECT_EQ(rule->UrlProxyPwd, u"pr0xy"_s);
+    EXPECT_FALSE(store.Table().V(u"URL"_s).contains(u"pr0xy"_s));
+
+    // Reopened and saved again without a change, they survive.
+    {
+        auto reopened = OpenEditor(u"26121308301200012001"_s, u"规则A"_s);
+        EXPECT_TRUE(reopened->chkOnlyNew->isChecked());
+        EXPECT_EQ(reopened->edtProxyUser->text(), u"agent"_s);
+        messages.Answer(TMsgAnswer::Yes);
+        QTest::mouseClick(reopened->btnSave, Qt::LeftButton);
+    }
+    store.Load();
+    const TRuleRecord again = *store.Read(u"26121308301200012001"_s);
+    EXPECT_TRUE(again.PageOnlyNew);
+    EXPECT_EQ(again.MemoWaitFor, rule->MemoWaitFor);
+    EXPECT_EQ(again.UrlProxy, rule->UrlProxy);
+    EXPECT_EQ(again.UrlProxyUser, u"agent"_s);
+    EXPECT_EQ(again.UrlProxyPwd, u"pr0xy"_s);
+    EXPECT_EQ(again.UrlUserAgent, u"Garner/1.0"_s);
 }
 
 TEST(EditorFrm, RunLimitsAreStoredAfterThePagingSubKeysAndABadOneIsNotSaved)

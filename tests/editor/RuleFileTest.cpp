@@ -132,6 +132,9 @@ TEST(RuleFile, LoginPasswordsGoIntoTheFileOnlyWhenAsked)
     withLogin.KeyLogin = true;
     withLogin.LoginUserName = u"me"_s;
     withLogin.LoginPwd = u"s3cret"_s;
+    withLogin.UrlProxy = u"http://127.0.0.1:3128"_s;
+    withLogin.UrlProxyUser = u"agent"_s;
+    withLogin.UrlProxyPwd = u"pr0xy"_s;
     lib.Store.Write(u"R2"_s, u"详情"_s, withLogin);
     const int site = 0;
     const int outside = lib.Tree.IndexOfId(u"R3"_s);
@@ -142,9 +145,10 @@ TEST(RuleFile, LoginPasswordsGoIntoTheFileOnlyWhenAsked)
     {
         TRuleFile::TLoginPasswords Passwords;
         QString Expected;
+        QString ExpectedProxy;
     } const cases[] = {
-        {TRuleFile::TLoginPasswords::LeftOut, QString()},
-        {TRuleFile::TLoginPasswords::Included, u"s3cret"_s},
+        {TRuleFile::TLoginPasswords::LeftOut, QString(), QString()},
+        {TRuleFile::TLoginPasswords::Included, u"s3cret"_s, u"pr0xy"_s},
     };
     for (const auto &c : cases) {
         const QString file = home.File(u"login.cjz"_s);
@@ -158,6 +162,9 @@ TEST(RuleFile, LoginPasswordsGoIntoTheFileOnlyWhenAsked)
         const std::optional<TRuleRecord> detail = store.ReadAt(0);
         ASSERT_TRUE(detail);
         EXPECT_EQ(detail->LoginPwd, c.Expected);
+        EXPECT_EQ(detail->UrlProxyPwd, c.ExpectedProxy);
+        EXPECT_EQ(detail->UrlProxyUser, u"agent"_s);
+        EXPECT_EQ(detail->UrlProxy, u"http://127.0.0.1:3128"_s);
         EXPECT_TRUE(detail->KeyLogin);
         EXPECT_EQ(detail->LoginUserName, u"me"_s);
         EXPECT_EQ(detail->UrlUrl, u"http://a/detail"_s);
@@ -166,6 +173,12 @@ TEST(RuleFile, LoginPasswordsGoIntoTheFileOnlyWhenAsked)
     const QString file = home.File(u"default.cjz"_s);
     TRuleFile::Export(lib.Tree, lib.Store, {site}, file);
     EXPECT_FALSE(TRuleFile::Read(file).Records.at(1).join(u',').contains(u"Key_LoginPwd"_s, Qt::CaseInsensitive));
+    EXPECT_FALSE(TRuleFile::Read(file).Records.at(1).join(u',').contains(u"URL_PROXYPWD"_s, Qt::CaseInsensitive));
+
+    // A proxy password alone is a password to ask about too.
+    withLogin.LoginPwd.clear();
+    lib.Store.Write(u"R2"_s, u"详情"_s, withLogin);
+    EXPECT_TRUE(TRuleFile::HoldsLoginPasswords(lib.Tree, lib.Store, {site}));
 }
 
 TEST(RuleFile, FilesThatAreNotRuleFilesAreRefusedWithoutChanges)

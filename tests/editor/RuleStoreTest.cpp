@@ -128,6 +128,12 @@ TEST(RuleStore, EverySettingRoundTripsDecoded)
     rule.PageType = u"2-执行代码"_s;
     rule.MainInfo1 = u"hint"_s;
     rule.MainInfo2 = u"note"_s;
+    rule.PageOnlyNew = true;
+    rule.MemoWaitFor = u"<div class=\"list\">\r\nloaded"_s;
+    rule.UrlProxy = u"socks5://127.0.0.1:1080"_s;
+    rule.UrlProxyUser = u"agent, one"_s;
+    rule.UrlProxyPwd = u"pr0xy"_s;
+    rule.UrlUserAgent = u"Garner/1.0 (test)"_s;
     {
         TRuleStore store;
         store.Load();
@@ -145,6 +151,29 @@ TEST(RuleStore, EverySettingRoundTripsDecoded)
     EXPECT_TRUE(key.contains(u"Key_key=two{#13#}{#10#}lines"_s)) << key.toStdString();
     EXPECT_FALSE(key.contains(u"s3cret"_s));
     EXPECT_EQ(PubPWD::GetPWD(TSubKeyList::Read(key, u"Key_LoginPwd"_s), LoginPasswordKey()), u"s3cret"_s);
+
+    // The newer sub-keys follow the older ones of their list; the proxy password is masked
+    // like the login password.
+    const QStringList url = ReadCommaList(store.Table().V(u"URL"_s));
+    EXPECT_EQ(url.mid(0, 3), (QStringList{u"URL_URL= http://a/ "_s, u"URL_TEST=http://test/"_s, u"URL_MEMO=memo, with comma"_s}));
+    EXPECT_EQ(url.at(5), u"URL_PROXYPWD="_s + PubPWD::SetPWD(u"pr0xy"_s, LoginPasswordKey()));
+    EXPECT_FALSE(store.Table().V(u"URL"_s).contains(u"pr0xy"_s));
+    EXPECT_TRUE(ReadCommaList(store.Table().V(u"MEMO2"_s)).last().startsWith(u"MEMO_WAITFOR=<div"_s));
+    EXPECT_EQ(ReadCommaList(store.Table().V(u"PAGE"_s)).last(), u"PAGE_ONLYNEW=1"_s);
+}
+
+TEST(RuleStore, NewerSettingsAreAbsentWhenEmptySoOlderReadersSeeTheSameLists)
+{
+    TTempHome home;
+    TRuleStore store;
+    store.Load();
+    store.Write(u"Y1"_s, u"n"_s, SampleRule());
+    EXPECT_EQ(store.Table().V(u"URL"_s), u"URL_URL=http://example.com/list?a=1"_s);
+    EXPECT_EQ(store.Table().V(u"MEMO2"_s), u"MEMO_SOURCE=1-网页,MEMO_WAINTTIME=2"_s);
+    EXPECT_EQ(store.Table().V(u"PAGE"_s), u"PAGE_NEEDGOPAGE=0,PAGE_TYPE=1-通过点击按钮"_s);
+    const TRuleRecord back = *store.Read(u"Y1"_s);
+    EXPECT_FALSE(back.PageOnlyNew);
+    EXPECT_TRUE(back.UrlProxy.isEmpty() && back.UrlProxyPwd.isEmpty() && back.MemoWaitFor.isEmpty());
 }
 
 TEST(RuleStore, SavingOneRuleLeavesTheOthersByteForByte)

@@ -56,6 +56,8 @@ void WriteTestRule(const QString &id, const QString &name, const TTestRule &test
     rule.MemoWaitTime = test.WaitTime;
     rule.PageNeedGoPage = test.Paging;
     rule.PageGoPageBS = test.NextPageBS;
+    rule.MemoWaitFor = test.WaitFor;
+    rule.PageOnlyNew = test.OnlyNew;
     rule.PageMaxPages = test.MaxPages;
     rule.PageMaxRecords = test.MaxRecords;
     TRuleStore store;

@@ -32,14 +32,16 @@ int StatusOf(TRunEnd end)
     case TRunEnd::AssociatedDone:
     case TRunEnd::Unchanged:
     case TRunEnd::MaxPages:
-    case TRunEnd::MaxRecords: return 0;
+    case TRunEnd::MaxRecords:
+    case TRunEnd::NoNew: return 0;
     case TRunEnd::Empty: return 6;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
     case TRunEnd::LoadFailed:
     case TRunEnd::LoadTimeout:
     case TRunEnd::SamePage:
-    case TRunEnd::PageUnresponsive: return 7;
+    case TRunEnd::PageUnresponsive:
+    case TRunEnd::Proxy: return 7;
     default: return 1;
     }
 }
@@ -77,6 +79,8 @@ public:
     TRuleOutcome Run(const QString &exportFile);
 
 private:
+    // The command line's settings over the rule's: only new records, proxy, user agent.
+    void ApplyRunSettings();
     bool CanLogIn();
     // Waits for the end of what was just started (the run or the associated pass).
     void WaitForEnd(bool loginRun);
@@ -96,6 +100,25 @@ private:
     TRuleOutcome FOutcome;
     bool FStopped = false;
 };
+
+void TRuleDriver::ApplyRunSettings()
+{
+    if (FOptions.OnlyNew)
+        FForm->FOnlyNew = true;
+    if (!FOptions.Proxy.isEmpty()) {
+        QString error;
+        const TProxySetting proxy = ParseProxyAddress(FOptions.Proxy, error).value_or(TProxySetting());
+        // The address is the run's; a proxy that asks for a login gets the rule's user name.
+        FForm->FProxy.Type = proxy.Type;
+        FForm->FProxy.Host = proxy.Host;
+        FForm->FProxy.Port = proxy.Port;
+        ApplyProcessProxy(FForm->FProxy);
+    }
+    if (FOptions.HasUserAgent) {
+        FForm->FUserAgent = FOptions.UserAgent;
+        FForm->ApplyUserAgent();
+    }
+}
 
 bool TRuleDriver::CanLogIn()
 {
@@ -206,6 +229,7 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FWatcher.Feed(text);
     };
     FForm->SetParam(FRule.Id, FRule.Name, true);
+    ApplyRunSettings();
     if (!CanLogIn()) {
         FForm->OnLog = nullptr;
         FForm.reset();
@@ -229,9 +253,14 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
 
     FClock.start();
     FWatcher.Reset();
-    FForm->btnStart->click();
+    if (FOptions.Resume)
+        FForm->RunGuarded([this] { FForm->btnResumeClick(); });
+    else
+        FForm->btnStart->click();
     WaitForEnd(FForm->FIsKEY_LOGIN);
     FOutcome.Pages = FWatcher.Pages();
+    if (FForm->FOnlyNew)
+        FOutcome.New = FWatcher.New();
     FOutcome.Filtered = FWatcher.Filtered();
     FOutcome.Evidence = FWatcher.Evidence();
 
@@ -264,6 +293,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"records\": "_s + QString::number(outcome.Records),
         u"\"filtered\": "_s + QString::number(outcome.Filtered),
         u"\"pages\": "_s + QString::number(outcome.Pages),
+        u"\"new\": "_s + (outcome.New < 0 ? u"null"_s : QString::number(outcome.New)),
         u"\"ended\": "_s + text(RunEndName(outcome.Ended)),
         u"\"seconds\": "_s + QString::number(outcome.Seconds, 'f', 1),
         u"\"export\": "_s + (outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),

@@ -17,6 +17,7 @@ struct TRuleOutcome
     int Records = 0;     // rows this run added to the rule's results
     int Filtered = 0;    // duplicates dropped
     int Pages = 0;       // page passes that gave records
+    int New = -1;        // new records while collecting only new ones; -1 otherwise
     TRunEnd Ended = TRunEnd::Error;
     double Seconds = 0;
     QString Export;      // the export file written; empty when none
@@ -32,6 +33,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome);
 // Runs one rule in the real run window as a person would: load it, fill the keyword and
 // wait boxes, press "开始", confirm a login with "已登录", wait for one of the run's own
 // ends, optionally get the associated values, close the window (which saves the results)
-// and export. log receives every line of the run log and the tool's own remarks.
+// and export. With --resume it presses "从第N页继续" instead of "开始". log receives every
+// line of the run log and the tool's own remarks.
 TRuleOutcome RunRule(const TPlannedRule &rule, const TRunOptions &options, const QString &exportFile,
                      TToolMessageSeam &messages, const std::function<void(const QString &)> &log);

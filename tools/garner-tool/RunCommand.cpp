@@ -7,6 +7,7 @@
 #include "RunLogSink.h"
 #include "RunOptions.h"
 #include "RunPlan.h"
+#include "RunSettingsCheck.h"
 #include "RunSideBySide.h"
 #include "RunStatus.h"
 #include "StopSignals.h"
@@ -19,9 +20,11 @@ int RunCommand(const QStringList &args)
     TRunOptions options;
     QList<TPlannedRule> plan;
     QStringList notes;
+    TProxySetting proxy;
     try {
         options = ParseRunOptions(args);
         plan = PlanRuleRuns(options, notes);
+        proxy = CheckRunSettings(options, plan);
     } catch (const ERunUsage &e) {
         ToolErr(u"garner-tool run: "_s + e.Message());
         return 2;
@@ -43,6 +46,8 @@ int RunCommand(const QStringList &args)
     const auto log = [&sink](const QString &line) { sink.Line(line); };
     TToolMessageSeam messages(log);
     TStopSignals stopSignals;
+    // Before the first browser: the engine takes its proxy for the whole program.
+    ApplyProcessProxy(proxy);
     if (options.Jobs > 1)
         return RunSideBySide(plan, options, log);
 

@@ -12,6 +12,8 @@ QString RunEndName(TRunEnd end)
     case TRunEnd::NoNextPage: return u"no-next-page"_s;
     case TRunEnd::SinglePage: return u"single-page"_s;
     case TRunEnd::AssociatedDone: return u"associated-done"_s;
+    case TRunEnd::NoNew: return u"no-new"_s;
+    case TRunEnd::Proxy: return u"proxy"_s;
     case TRunEnd::Timeout: return u"timeout"_s;
     case TRunEnd::Watchdog: return u"watchdog"_s;
     case TRunEnd::Stopped: return u"stopped"_s;
@@ -32,7 +34,7 @@ QString RunEndName(TRunEnd end)
 bool IsPageFailure(TRunEnd end)
 {
     return end == TRunEnd::LoadFailed || end == TRunEnd::LoadTimeout || end == TRunEnd::SamePage
-        || end == TRunEnd::PageUnresponsive;
+        || end == TRunEnd::PageUnresponsive || end == TRunEnd::Proxy;
 }
 
 void TRunLogWatcher::Reset()
@@ -51,6 +53,8 @@ void TRunLogWatcher::Feed(const QString &text)
         {u"搜索结束！(T)", TRunEnd::SinglePage},
         {u"超时搜索结束！TimeOut!", TRunEnd::Watchdog},
         {u"获取关联值已执行完成！", TRunEnd::AssociatedDone},
+        {u"本页没有新记录，停止翻页！NoNew!", TRunEnd::NoNew},
+        {u"代理服务器无法连接，采集结束！Proxy!", TRunEnd::Proxy},
         // Every end goes through the stop routine, which logs this after the text that
         // says why; alone it means the run was stopped.
         {u"已停止采集！", TRunEnd::Stopped},
@@ -67,6 +71,7 @@ void TRunLogWatcher::Feed(const QString &text)
         {u"页面脚本无响应", TRunEnd::PageUnresponsive},
     };
     // The worker's summary of one page pass: records taken (duplicates included) and dropped.
+    static const QRegularExpression NewOnPage(u"^本页新记录\\[(\\d+)\\]条"_s);
     static const QRegularExpression PagePass(u"^本次共采集到\\[(\\d+)\\]条记录，共过滤\\[(\\d+)\\]条记录"_s);
 
     // The ends the run window adds for runs that nobody watches.
@@ -104,6 +109,9 @@ void TRunLogWatcher::Feed(const QString &text)
         FLoginClicked = true;
     else if (line == u"未成功点击登录按钮，请检查原因或手工登录!"_s)
         FLoginButtonMissing = true;
+    const QRegularExpressionMatch newOnPage = NewOnPage.match(line);
+    if (newOnPage.hasMatch())
+        FNew += newOnPage.captured(1).toInt();
     const QRegularExpressionMatch pass = PagePass.match(line);
     if (pass.hasMatch()) {
         if (pass.captured(1).toInt() > 0)

@@ -6,9 +6,9 @@
 // How a run ended, as "garner-tool run" reports it.
 enum class TRunEnd {
     None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
-    Unchanged, MaxPages, MaxRecords, Empty,
+    Unchanged, MaxPages, MaxRecords, Empty, NoNew,
     // The run could not get a page; the window goes on retrying, the tool ends the run.
-    LoadFailed, LoadTimeout, SamePage, PageUnresponsive
+    LoadFailed, LoadTimeout, SamePage, PageUnresponsive, Proxy
 };
 // One of the ends at which the run could not get a page.
 bool IsPageFailure(TRunEnd end);
@@ -29,6 +29,8 @@ public:
     TRunEnd End() const { return FEnd; }
     int Pages() const { return FPages; }
     int Filtered() const { return FFiltered; }
+    // New records, from the lines of a run that collects only new ones.
+    int New() const { return FNew; }
     bool LoginClicked() const { return FLoginClicked; }
     bool LoginButtonMissing() const { return FLoginButtonMissing; }
     // The evidence files the run saved, in the order it saved them.
@@ -38,6 +40,7 @@ private:
     TRunEnd FEnd = TRunEnd::None;
     int FPages = 0;
     int FFiltered = 0;
+    int FNew = 0;
     bool FLoginClicked = false;
     bool FLoginButtonMissing = false;
     QStringList FEvidence;

@@ -1,5 +1,6 @@
 #include "RunOptions.h"
 
+#include "ProxySetting.h"
 #include "RunLimit.h"
 
 #include <QDir>
@@ -104,6 +105,20 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
                 throw ERunUsage(u"--format must be one of %1, not '%2'"_s.arg(ExportFormats().join(u", "_s), options.Format));
         } else if (arg == u"--log"_s) {
             options.LogFile = value();
+        } else if (arg == u"--only-new"_s) {
+            options.OnlyNew = true;
+        } else if (arg == u"--resume"_s) {
+            options.Resume = true;
+        } else if (arg == u"--proxy"_s) {
+            options.Proxy = value();
+            QString error;
+            if (!ParseProxyAddress(options.Proxy, error) || options.Proxy.trimmed().isEmpty())
+                throw ERunUsage(u"--proxy: "_s + (error.isEmpty() ? u"the proxy address is empty"_s : error));
+        } else if (arg == u"--user-agent"_s) {
+            options.HasUserAgent = true;
+            options.UserAgent = value();
+            if (const QString problem = UserAgentProblem(options.UserAgent); !problem.isEmpty())
+                throw ERunUsage(u"--user-agent: "_s + problem);
         } else if (arg == u"--max-pages"_s || arg == u"--max-records"_s) {
             const QString limit = value();
             if (!ReadRunLimit(limit).Valid || limit.trimmed().isEmpty())
@@ -131,6 +146,8 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
     }
     if (options.RuleIds.isEmpty() && options.Category.isEmpty())
         throw ERunUsage(u"name at least one RULE_ID or --category NAME"_s);
+    if (options.Resume && options.Clear)
+        throw ERunUsage(u"--resume goes on with the saved results; it cannot go with --clear"_s);
     if (!options.Format.isEmpty() && options.ExportFile.isEmpty())
         throw ERunUsage(u"--format goes with --export FILE"_s);
     if (!options.ExportFile.isEmpty() && options.Format.isEmpty()) {
@@ -170,6 +187,12 @@ QString RunUsage()
            "                          rule id goes before the extension: FILE-<id>.csv\n"
            "  --format F              xlsx, csv, txt, jsonl or sqlite (default: the file's extension)\n"
            "  --log FILE              append the run log to FILE (default: standard error)\n"
+           "  --only-new              drop records already in the saved results; stop paging after a\n"
+           "                          page without a new one (as the rule option \"只采集新记录\")\n"
+           "  --resume                go on from the page after the last one whose records were all\n"
+           "                          saved (rules paged by a link or a button, after a stop or crash)\n"
+           "  --proxy URL             http://host:port or socks5://host:port instead of the rule's proxy\n"
+           "  --user-agent TEXT       the browser's user agent instead of the rule's\n"
            "  --max-pages N           end the run cleanly after N pages (over the rule's own limit)\n"
            "  --max-records N         end the run cleanly after N records kept (over the rule's own limit)\n"
            "  --empty-retries N       end the run (\"empty\", status 6) when N page passes in a row yield\n"
@@ -185,8 +208,10 @@ QString RunUsage()
            "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
            "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
            "on, 6 a page yielded nothing (--empty-retries), 7 the run could not get a page (ended\n"
-           "\"load-failed\", \"load-timeout\", \"same-page\" or \"page-unresponsive\"; results saved),\n"
-           "130 stopped by SIGINT or SIGTERM (results saved). A limit reached (\"max-pages\",\n"
-           "\"max-records\") and paging that no longer changes the page (\"unchanged\") are normal ends.\n"
+           "\"load-failed\", \"load-timeout\", \"same-page\", \"page-unresponsive\" or \"proxy\": the proxy\n"
+           "refused; results saved), 130 stopped by SIGINT or SIGTERM (results saved). A limit reached\n"
+           "(\"max-pages\", \"max-records\"), paging that no longer changes the page (\"unchanged\") and a\n"
+           "page without a new record under --only-new (\"no-new\") are normal ends. \"new\" counts the\n"
+           "records that were new in a run collecting only new ones.\n"
            "With several runs, the worst of their statuses, from the worst: 130, 1, 2, 5, 7, 6, 4, 3, 0.\n"_s;
 }

@@ -20,6 +20,11 @@ struct TRunOptions
     QString ExportFile;
     QString Format;               // xlsx, csv, txt, jsonl or sqlite; from the extension when not given
     QString LogFile;
+    bool OnlyNew = false;         // --only-new: records already in the saved results are dropped
+    bool Resume = false;          // --resume: go on from the rule's saved place
+    QString Proxy;                // --proxy URL, checked; empty: the rules' own
+    bool HasUserAgent = false;
+    QString UserAgent;            // --user-agent TEXT
     // Limits over the rule's own (empty: the rule's); empty page passes in a row that end a run.
     QString MaxPages;
     QString MaxRecords;

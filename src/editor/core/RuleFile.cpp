@@ -85,13 +85,20 @@ QList<TExportedNode> ExportedNodes(const TRuleTree &tree, const QList<int> &node
     return exported;
 }
 
-const QString LoginPasswordKey = u"Key_LoginPwd"_s;
+// The passwords a rule record holds: the login password, and the proxy password, which is
+// masked like it and goes into a file only with it. Field and sub-key per password.
+struct TPasswordSubKey
+{
+    const char16_t *Field;
+    const char16_t *SubKey;
+};
+constexpr TPasswordSubKey PasswordSubKeys[] = {{u"KEY", u"Key_LoginPwd"}, {u"URL", u"URL_PROXYPWD"}};
 
 // Asked each time: the field list is another file's static, so it may not exist yet while
 // this file's statics are made.
-qsizetype KeyField()
+qsizetype FieldIndex(const TPasswordSubKey &password)
 {
-    return TRuleStore::FieldNames.indexOf(u"KEY"_s);
+    return TRuleStore::FieldNames.indexOf(QStringView(password.Field));
 }
 
 } // namespace
@@ -111,9 +118,11 @@ void TRuleFile::Export(const TRuleTree &tree, const TRuleStore &store, const QLi
         if (!item.IsRule())
             continue;
         QStringList values = store.RawValues(TrimText(item.ID));
-        const qsizetype keyField = KeyField();
-        if (passwords == TLoginPasswords::LeftOut && keyField < values.size())
-            values[keyField] = TSubKeyList::Without(values.at(keyField), LoginPasswordKey);
+        for (const TPasswordSubKey &password : PasswordSubKeys) {
+            const qsizetype field = FieldIndex(password);
+            if (passwords == TLoginPasswords::LeftOut && field < values.size())
+                values[field] = TSubKeyList::Without(values.at(field), QStringView(password.SubKey).toString());
+        }
         for (qsizetype f = 0; f < values.size(); ++f)
             table.S(TRuleStore::FieldNames.at(f), values.at(f));
     }
@@ -126,8 +135,12 @@ bool TRuleFile::HoldsLoginPasswords(const TRuleTree &tree, const TRuleStore &sto
         if (!tree.At(node.Index).IsRule())
             continue;
         const QStringList values = store.RawValues(TrimText(tree.At(node.Index).ID));
-        if (KeyField() < values.size() && !TrimText(TSubKeyList::Read(values.at(KeyField()), LoginPasswordKey)).isEmpty())
-            return true;
+        for (const TPasswordSubKey &password : PasswordSubKeys) {
+            const qsizetype field = FieldIndex(password);
+            if (field < values.size()
+                && !TrimText(TSubKeyList::Read(values.at(field), QStringView(password.SubKey).toString())).isEmpty())
+                return true;
+        }
     }
     return false;
 }

@@ -28,14 +28,15 @@ public:
     static const QString Filter;             // the file dialogs' filter
 
     // A rule file goes to other people, and the login password's mask is the same in every
-    // copy of Garner, so a rule's password goes into the file only when the user asks.
+    // copy of Garner, so a rule's password goes into the file only when the user asks. The
+    // proxy password is masked the same way and follows the login password's choice.
     enum class TLoginPasswords { LeftOut, Included };
 
     // Writes the given nodes, each with everything under it, to path. A node that lies under
     // another given node is written once, with the subtree it belongs to.
     static void Export(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes, const QString &path,
                        TLoginPasswords passwords = TLoginPasswords::LeftOut);
-    // True when a rule that Export would write has a login password stored.
+    // True when a rule that Export would write has a login or proxy password stored.
     static bool HoldsLoginPasswords(const TRuleTree &tree, const TRuleStore &store, const QList<int> &nodes);
 
     struct TImported

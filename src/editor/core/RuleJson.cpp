@@ -29,13 +29,15 @@ QString QuotedList(const QStringList &texts)
 
 namespace {
 
-const QStringList UrlKeys = {u"URL_URL"_s, u"URL_TEST"_s, u"URL_MEMO"_s};
+const QStringList UrlKeys = {u"URL_URL"_s, u"URL_TEST"_s, u"URL_MEMO"_s, u"URL_PROXY"_s,
+                             u"URL_PROXYUSER"_s, u"URL_PROXYPWD"_s, u"URL_USERAGENT"_s};
 const QStringList KeyKeys = {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s, u"Key_key"_s, u"Key_bs"_s, u"Key_Button"_s,
                              u"Key_LoginUserNameBS"_s, u"Key_LoginUserName"_s, u"Key_LoginPwdBS"_s,
                              u"Key_LoginPwd"_s, u"Key_LoginPostBS"_s};
-const QStringList Memo2Keys = {u"MEMO_SOURCE"_s, u"MEMO_ELEMENTBS"_s, u"MEMO_FIRSTRECBS"_s, u"MEMO_WAINTTIME"_s};
+const QStringList Memo2Keys = {u"MEMO_SOURCE"_s, u"MEMO_ELEMENTBS"_s, u"MEMO_FIRSTRECBS"_s, u"MEMO_WAINTTIME"_s,
+                               u"MEMO_WAITFOR"_s};
 const QStringList PageKeys = {u"PAGE_NEEDGOPAGE"_s, u"PAGE_GOPAGEBS"_s, u"PAGE_TYPE"_s, u"PAGE_MAXPAGES"_s,
-                              u"PAGE_MAXRECORDS"_s};
+                              u"PAGE_MAXRECORDS"_s, u"PAGE_ONLYNEW"_s};
 
 QString Flag(bool on)
 {
@@ -148,7 +150,10 @@ QString MemoFromJson(const QJsonValue &value)
 
 QString ToJson(const QString &id, const TRuleRecord &rule, bool showPassword)
 {
-    const QString password = rule.LoginPwd.isEmpty() || showPassword ? rule.LoginPwd : QStringView(HiddenPassword).toString();
+    const QString hidden = QStringView(HiddenPassword).toString();
+    const QString password = rule.LoginPwd.isEmpty() || showPassword ? rule.LoginPwd : hidden;
+    // The proxy password is never shown, not even with the login password.
+    const QString proxyPassword = rule.UrlProxyPwd.isEmpty() ? QString() : hidden;
     QStringList memo;
     const QStringList columns = RuleContent::ColumnNames();
     for (QStringList row : RuleContent::Rows(rule.Memo)) {
@@ -162,15 +167,20 @@ QString ToJson(const QString &id, const TRuleRecord &rule, bool showPassword)
     auto add = [&](const QString &name, const QString &json) { fields.append(u"  "_s % Quoted(name) % u": " % json); };
     add(u"ID"_s, Quoted(id));
     add(u"ANAME"_s, Quoted(rule.AName));
-    add(u"URL"_s, Object(UrlKeys, {rule.UrlUrl, rule.UrlTest, rule.UrlMemo}, u"  "_s));
+    add(u"URL"_s, Object(UrlKeys,
+                         {rule.UrlUrl, rule.UrlTest, rule.UrlMemo, rule.UrlProxy, rule.UrlProxyUser, proxyPassword,
+                          rule.UrlUserAgent},
+                         u"  "_s));
     add(u"KEY"_s, Object(KeyKeys,
                          {Flag(rule.KeyLogin), Flag(rule.KeyNeedKey), rule.KeyKey, rule.KeyBs, rule.KeyButton,
                           rule.LoginUserNameBS, rule.LoginUserName, rule.LoginPwdBS, password, rule.LoginPostBS},
                          u"  "_s));
     add(u"MEMO"_s, memo.isEmpty() ? u"[]"_s : u"[\n"_s % memo.join(u",\n"_s) % u"\n  ]");
-    add(u"MEMO2"_s, Object(Memo2Keys, {rule.MemoSource, rule.MemoElementBS, rule.MemoFirstRecBS, rule.MemoWaitTime}, u"  "_s));
+    add(u"MEMO2"_s, Object(Memo2Keys,
+                           {rule.MemoSource, rule.MemoElementBS, rule.MemoFirstRecBS, rule.MemoWaitTime, rule.MemoWaitFor},
+                           u"  "_s));
     add(u"PAGE"_s, Object(PageKeys, {Flag(rule.PageNeedGoPage), rule.PageGoPageBS, rule.PageType, rule.PageMaxPages,
-                                         rule.PageMaxRecords}, u"  "_s));
+                                         rule.PageMaxRecords, Flag(rule.PageOnlyNew)}, u"  "_s));
     add(u"OTHER"_s, Quoted(rule.Other));
     add(u"MAININFO1"_s, Quoted(rule.MainInfo1));
     add(u"MAININFO2"_s, Quoted(rule.MainInfo2));
@@ -201,6 +211,11 @@ TParsed FromJson(const QByteArray &json)
     rule.UrlUrl = url.value(u"URL_URL"_s);
     rule.UrlTest = url.value(u"URL_TEST"_s);
     rule.UrlMemo = url.value(u"URL_MEMO"_s);
+    rule.UrlProxy = url.value(u"URL_PROXY"_s);
+    rule.UrlProxyUser = url.value(u"URL_PROXYUSER"_s);
+    rule.UrlProxyPwd = url.value(u"URL_PROXYPWD"_s);
+    parsed.ProxyPasswordHidden = rule.UrlProxyPwd == QStringView(HiddenPassword).toString();
+    rule.UrlUserAgent = url.value(u"URL_USERAGENT"_s);
     const auto key = SubKeys(root, u"KEY"_s, KeyKeys);
     rule.KeyLogin = IsOn(key.value(u"KEY_LOGIN"_s));
     rule.KeyNeedKey = IsOn(key.value(u"KEY_NEEDKEY"_s));
@@ -219,10 +234,12 @@ TParsed FromJson(const QByteArray &json)
     rule.MemoElementBS = memo2.value(u"MEMO_ELEMENTBS"_s);
     rule.MemoFirstRecBS = memo2.value(u"MEMO_FIRSTRECBS"_s);
     rule.MemoWaitTime = memo2.value(u"MEMO_WAINTTIME"_s);
+    rule.MemoWaitFor = memo2.value(u"MEMO_WAITFOR"_s);
     const auto page = SubKeys(root, u"PAGE"_s, PageKeys);
     rule.PageNeedGoPage = IsOn(page.value(u"PAGE_NEEDGOPAGE"_s));
     rule.PageGoPageBS = page.value(u"PAGE_GOPAGEBS"_s);
     rule.PageType = page.value(u"PAGE_TYPE"_s);
+    rule.PageOnlyNew = IsOn(page.value(u"PAGE_ONLYNEW"_s));
     rule.PageMaxPages = page.value(u"PAGE_MAXPAGES"_s);
     rule.PageMaxRecords = page.value(u"PAGE_MAXRECORDS"_s);
     for (const auto &[key, text] : {std::pair{u"PAGE_MAXPAGES"_s, rule.PageMaxPages},

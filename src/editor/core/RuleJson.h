@@ -39,6 +39,7 @@ struct TParsed
     bool HasAName = false;
     TRuleRecord Rule;
     bool PasswordHidden = false; // Key_LoginPwd was "******": keep the stored one
+    bool ProxyPasswordHidden = false; // URL_PROXYPWD was "******": keep the stored one
 };
 
 // Reads the JSON of ToJson. Every key must be one ToJson writes (letter case of sub-keys and

@@ -33,6 +33,19 @@ QString Decoded(const QString &list, const QString &name)
     return TPub::UnEncodeReturnKey(TSubKeyList::Read(list, name));
 }
 
+// The login password and the proxy password are masked with the same fixed key; an empty
+// one is stored as nothing.
+QString Unmasked(const QString &list, const QString &name)
+{
+    const QString masked = TSubKeyList::Read(list, name);
+    return TrimText(masked).isEmpty() ? QString() : PubPWD::GetPWD(masked, LoginPasswordKey());
+}
+
+QString Masked(const QString &password)
+{
+    return password.isEmpty() ? QString() : PubPWD::SetPWD(password, LoginPasswordKey());
+}
+
 } // namespace
 
 namespace {
@@ -125,6 +138,10 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.UrlUrl = TSubKeyList::Read(url, u"URL_URL"_s);
     rule.UrlTest = TSubKeyList::Read(url, u"URL_TEST"_s);
     rule.UrlMemo = TSubKeyList::Read(url, u"URL_MEMO"_s);
+    rule.UrlProxy = TSubKeyList::Read(url, u"URL_PROXY"_s);
+    rule.UrlProxyUser = Decoded(url, u"URL_PROXYUSER"_s);
+    rule.UrlProxyPwd = Unmasked(url, u"URL_PROXYPWD"_s);
+    rule.UrlUserAgent = Decoded(url, u"URL_USERAGENT"_s);
     const QString key = t.V(u"KEY"_s);
     rule.KeyLogin = IsOn(TSubKeyList::Read(key, u"KEY_LOGIN"_s));
     rule.KeyNeedKey = IsOn(TSubKeyList::Read(key, u"KEY_NEEDKEY"_s));
@@ -135,10 +152,8 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.LoginUserName = Decoded(key, u"Key_LoginUserName"_s);
     rule.LoginPwdBS = Decoded(key, u"Key_LoginPwdBS"_s);
     const QString pwd = TSubKeyList::Read(key, u"Key_LoginPwd"_s);
-    if (!TrimText(pwd).isEmpty()) {
-        rule.LoginPwd = PubPWD::GetPWD(pwd, LoginPasswordKey());
-        rule.LoginPwdUnreadable = !PubPWD::IsReadablePWD(pwd, LoginPasswordKey());
-    }
+    rule.LoginPwd = Unmasked(key, u"Key_LoginPwd"_s);
+    rule.LoginPwdUnreadable = !TrimText(pwd).isEmpty() && !PubPWD::IsReadablePWD(pwd, LoginPasswordKey());
     rule.LoginPostBS = Decoded(key, u"Key_LoginPostBS"_s);
     rule.Memo = t.V(u"MEMO"_s);
     const QString memo2 = t.V(u"MEMO2"_s);
@@ -146,12 +161,14 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.MemoElementBS = Decoded(memo2, u"MEMO_ELEMENTBS"_s);
     rule.MemoFirstRecBS = Decoded(memo2, u"MEMO_FIRSTRECBS"_s);
     rule.MemoWaitTime = Decoded(memo2, u"MEMO_WAINTTIME"_s);
+    rule.MemoWaitFor = Decoded(memo2, u"MEMO_WAITFOR"_s);
     const QString page = t.V(u"PAGE"_s);
     rule.PageNeedGoPage = IsOn(TSubKeyList::Read(page, u"PAGE_NEEDGOPAGE"_s));
     rule.PageGoPageBS = Decoded(page, u"PAGE_GOPAGEBS"_s);
     rule.PageType = TSubKeyList::Read(page, u"PAGE_TYPE"_s);
     rule.PageMaxPages = TSubKeyList::Read(page, u"PAGE_MAXPAGES"_s);
     rule.PageMaxRecords = TSubKeyList::Read(page, u"PAGE_MAXRECORDS"_s);
+    rule.PageOnlyNew = IsOn(TSubKeyList::Read(page, u"PAGE_ONLYNEW"_s));
     rule.AName = t.V(u"ANAME"_s);
     rule.Other = t.V(u"OTHER"_s);
     for (int i = 0; i < 5; ++i)
@@ -198,6 +215,10 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     url.Set(u"URL_URL"_s, rule.UrlUrl);
     url.Set(u"URL_TEST"_s, rule.UrlTest);
     url.Set(u"URL_MEMO"_s, rule.UrlMemo);
+    url.Set(u"URL_PROXY"_s, rule.UrlProxy);
+    url.Set(u"URL_PROXYUSER"_s, TPub::EncodeReturnKey(rule.UrlProxyUser));
+    url.Set(u"URL_PROXYPWD"_s, Masked(rule.UrlProxyPwd));
+    url.Set(u"URL_USERAGENT"_s, TPub::EncodeReturnKey(rule.UrlUserAgent));
     t.S(u"URL"_s, url.Text());
     t.S(u"MAININFO1"_s, rule.MainInfo1);
     t.S(u"MAININFO2"_s, rule.MainInfo2);
@@ -211,8 +232,7 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     key.Set(u"Key_LoginUserNameBS"_s, TPub::EncodeReturnKey(rule.LoginUserNameBS));
     key.Set(u"Key_LoginUserName"_s, TPub::EncodeReturnKey(rule.LoginUserName));
     key.Set(u"Key_LoginPwdBS"_s, TPub::EncodeReturnKey(rule.LoginPwdBS));
-    if (!rule.LoginPwd.isEmpty())
-        key.Set(u"Key_LoginPwd"_s, PubPWD::SetPWD(rule.LoginPwd, LoginPasswordKey()));
+    key.Set(u"Key_LoginPwd"_s, Masked(rule.LoginPwd));
     key.Set(u"Key_LoginPostBS"_s, TPub::EncodeReturnKey(rule.LoginPostBS));
     t.S(u"KEY"_s, key.Text());
 
@@ -223,6 +243,7 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     memo2.Set(u"MEMO_ELEMENTBS"_s, TPub::EncodeReturnKey(rule.MemoElementBS));
     memo2.Set(u"MEMO_FIRSTRECBS"_s, TPub::EncodeReturnKey(rule.MemoFirstRecBS));
     memo2.Set(u"MEMO_WAINTTIME"_s, TPub::EncodeReturnKey(rule.MemoWaitTime));
+    memo2.Set(u"MEMO_WAITFOR"_s, TPub::EncodeReturnKey(rule.MemoWaitFor));
     t.S(u"MEMO2"_s, memo2.Text());
 
     TSubKeyList page;
@@ -231,6 +252,7 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     page.Set(u"PAGE_TYPE"_s, rule.PageType);
     page.Set(u"PAGE_MAXPAGES"_s, TrimText(rule.PageMaxPages));
     page.Set(u"PAGE_MAXRECORDS"_s, TrimText(rule.PageMaxRecords));
+    page.Set(u"PAGE_ONLYNEW"_s, rule.PageOnlyNew ? u"1"_s : QString());
     t.S(u"PAGE"_s, page.Text());
 
     Save();

@@ -27,6 +27,10 @@ struct TRuleRecord
     // Run limits: positive whole numbers as text; empty means no limit.
     QString PageMaxPages, PageMaxRecords;
     QString MainInfo1, MainInfo2;
+    // "5.其他设置": sub-keys appended after the ones above (absent: the run behaves as before).
+    bool PageOnlyNew = false;   // PAGE_ONLYNEW
+    QString MemoWaitFor;        // MEMO_WAITFOR
+    QString UrlProxy, UrlProxyUser, UrlProxyPwd, UrlUserAgent;
 
     QString AName, Other;
     QStringList M{5};

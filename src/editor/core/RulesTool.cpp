@@ -186,9 +186,12 @@ void Store(RuleJson::TParsed parsed, const TCommandLine &line, QTextStream &out)
     if (node >= 0) {
         if (!tree.At(node).IsRule())
             Fail(u"%1 is a category, not a rule"_s.arg(parsed.ID));
-        if (parsed.PasswordHidden) {
+        if (parsed.PasswordHidden || parsed.ProxyPasswordHidden) {
             const std::optional<TRuleRecord> stored = store.Read(parsed.ID);
-            parsed.Rule.LoginPwd = stored ? stored->LoginPwd : QString();
+            if (parsed.PasswordHidden)
+                parsed.Rule.LoginPwd = stored ? stored->LoginPwd : QString();
+            if (parsed.ProxyPasswordHidden)
+                parsed.Rule.UrlProxyPwd = stored ? stored->UrlProxyPwd : QString();
         }
         store.Write(parsed.ID, tree.At(node).Name, parsed.Rule);
         out << tree.At(node).ID << '\n';
@@ -199,6 +202,8 @@ void Store(RuleJson::TParsed parsed, const TCommandLine &line, QTextStream &out)
     const int parent = NodeIndex(tree, line.Parent);
     if (parsed.PasswordHidden)
         Fail(u"Key_LoginPwd is shown hidden (\"******\"); give the password itself or leave it out"_s);
+    if (parsed.ProxyPasswordHidden)
+        Fail(u"URL_PROXYPWD is shown hidden (\"******\"); give the password itself or leave it out"_s);
     const QString name = TrimText(parsed.AName).isEmpty() ? u"新规则"_s : TRuleTree::CleanName(parsed.AName);
     const QString id = TPub::GetClientUniqueCode();
     const bool storeExisted = store.FileExists();

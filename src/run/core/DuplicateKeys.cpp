@@ -3,6 +3,8 @@
 #include "DataTable.h"
 #include "FieldRules.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 void AppendKeyPart(QString &key, const QString &value)
@@ -11,16 +13,23 @@ void AppendKeyPart(QString &key, const QString &value)
     key += value;
 }
 
-bool TDuplicateKeys::Prepare(const TFieldRules &rules, const TDataTable &table)
+bool TDuplicateKeys::Prepare(const TFieldRules &rules, const TDataTable &table, bool allFieldsWhenNone)
 {
     const int rows = table.Active() ? table.RecordCount() : 0;
-    if (rows != 0 && Count() == rows)
+    // Saved results may hold rows of equal keys (collected before filtering was on): the rows
+    // read and added are counted too, so that such a table is not read again every pass.
+    if (rows != 0 && (Count() == rows || FRowsKeyed == rows) && FAllFieldsWhenNone == allFieldsWhenNone)
         return Active();
+    FAllFieldsWhenNone = allFieldsWhenNone;
+    FRowsKeyed = rows;
     FColumnNames.clear();
     FKeys.clear();
+    const bool noneMarked = std::none_of(rules.Fields.begin(), rules.Fields.end(),
+                                         [](const TFieldRule &field) { return field.InKey; });
+    const bool everyField = allFieldsWhenNone && noneMarked;
     QList<int> columns;
     for (const TFieldRule &field : rules.Fields) {
-        if (!field.InKey)
+        if (everyField ? field.Kind == TFieldKind::Computed : !field.InKey)
             continue;
         const int column = table.FindColumn(field.KeyColumn);
         if (column < 0)
@@ -56,5 +65,6 @@ size_t TDuplicateKeys::TIgnoreCaseHash::operator()(const QString &key) const
 
 bool TDuplicateKeys::Add(const QString &key)
 {
+    ++FRowsKeyed;
     return FKeys.insert(key).second;
 }

@@ -17,13 +17,16 @@ public:
     // Once per page pass. The lists are kept when they already hold as many keys as the table
     // has rows (and that is not 0); otherwise the key columns are taken again from the fields
     // marked for the key that have a column in the table, and every row's key is read.
-    // Answers whether filtering is active (some key column exists).
-    bool Prepare(const TFieldRules &rules, const TDataTable &table);
+    // Answers whether filtering is active (some key column exists). With allFieldsWhenNone
+    // (collecting only new records) a rule without marked fields keys on every field whose
+    // value comes from the page (computed fields are filled only after a record is kept).
+    bool Prepare(const TFieldRules &rules, const TDataTable &table, bool allFieldsWhenNone = false);
     bool Active() const { return !FColumnNames.isEmpty(); }
     // Key column names in content-field order.
     const QStringList &ColumnNames() const { return FColumnNames; }
 
-    // Adds key; false when an equal key (ignoring case) was already there.
+    // Adds the key of a row added to the table; false when an equal key (ignoring case) was
+    // already there.
     bool Add(const QString &key);
     bool Contains(const QString &key) const { return FKeys.count(key) != 0; }
     int Count() const { return int(FKeys.size()); }
@@ -44,6 +47,8 @@ private:
         }
     };
     QStringList FColumnNames;
+    bool FAllFieldsWhenNone = false;
+    int FRowsKeyed = 0;   // table rows whose keys were read or added
     std::unordered_set<QString, TIgnoreCaseHash, TIgnoreCaseEqual> FKeys;
 };
 

@@ -59,7 +59,7 @@ bool TRecordWriter::BeginPagePass(const TFieldRules &rules)
     FStaging->Clear();
     for (int c = 0; c < FTable.ColumnCount(); ++c)
         FStaging->Fields()->Add(FTable.ColumnAt(c).Name, TMFieldType::mftString);
-    FFiltering = FKeys.Prepare(rules, FTable);
+    FFiltering = FKeys.Prepare(rules, FTable, FAllFieldsWhenNone);
     FColumns.Known = false;
     return FFiltering;
 }

@@ -59,6 +59,9 @@ public:
     // At the start of a page pass: empties the staging table, gives it the table's columns
     // (all kept as text) and prepares duplicate filtering. Answers whether filtering is active.
     bool BeginPagePass(const TFieldRules &rules);
+    // Collecting only new records: a rule without fields marked for duplicate filtering
+    // filters on all its page fields (TDuplicateKeys::Prepare).
+    void SetKeyOnAllFieldsWhenNoneMarked(bool on) { FAllFieldsWhenNone = on; }
     bool Filtering() const { return FFiltering; }
 
     // Writes one record; answers false when it was dropped as a duplicate.
@@ -96,6 +99,7 @@ private:
     TDuplicateKeys FKeys;
     const TFieldRules *FRules = nullptr;
     bool FFiltering = false;
+    bool FAllFieldsWhenNone = false;
     TColumns FColumns;
     QMetaObject::Connection FColumnsChanged;
     TTimeStamps FTimeStamps;

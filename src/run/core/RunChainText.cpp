@@ -52,6 +52,30 @@ QString SourceBlock(const QString &frameAddress, const QString &source)
         + u"</pre></body></html>\r\n\r\n"_s + QString(78, u'=') + u"\r\n\r\n"_s;
 }
 
+QString ReplaceSourceBlock(const QString &view, const QString &frameAddress, const QString &source)
+{
+    const QString block = SourceBlock(frameAddress, source);
+    const QString header = u"///"_s + frameAddress + QString(64, u'/');
+    qsizetype start = view.indexOf(header);
+    // A header starts its line; an address that only ends another block's header is not it.
+    while (start > 0 && view.at(start - 1) != u'\n')
+        start = view.indexOf(header, start + 1);
+    if (start < 0)
+        return block + view;
+    const QString rule = QString(78, u'=');
+    const qsizetype ruleAt = view.indexOf(rule, start + header.size());
+    qsizetype end = ruleAt < 0 ? view.size() : ruleAt + rule.size();
+    while (end < view.size() && (view.at(end) == u'\r' || view.at(end) == u'\n'))
+        ++end;
+    return view.left(start) + block + view.mid(end);
+}
+
+int WaitMilliseconds(const QString &waitSeconds)
+{
+    const qint64 ms = waitSeconds.toLongLong() * 1000;
+    return int(qBound(qint64(0), ms, qint64(std::numeric_limits<int>::max())));
+}
+
 QString WaitSecondsOf(const QString &boxText)
 {
     qint64 value = 0;

@@ -30,6 +30,11 @@ QString RunMarkerText(TRunMarker marker);
 // <pre>, and a line of 78 equals signs.
 QString SourceBlock(const QString &frameAddress, const QString &source);
 
+// The source view with frameAddress's block replaced by one of source (put first when the
+// view has none): the page fetched again once it shows what the run waited for. The view
+// may hold its line breaks as LF only, as a text box gives them back.
+QString ReplaceSourceBlock(const QString &view, const QString &frameAddress, const QString &source);
+
 // The waiting time as the content step reads the wait box: the trimmed text as a whole
 // number written back as text ("0012" gives "12"); empty when the text is not a whole
 // number that fits 32 bits.
@@ -38,6 +43,9 @@ QString WaitSecondsOf(const QString &boxText);
 // Whether a waiting time makes the content step wait: not blank, and greater than "0" when
 // compared as text (with a digits-only box, a positive number).
 bool WaitsBeforeExtracting(const QString &waitSeconds);
+
+// A waiting time in milliseconds for a timer: many days still fit, and a negative one is 0.
+int WaitMilliseconds(const QString &waitSeconds);
 
 // The element the element fetch hands on: key, then the source from just after the first
 // occurrence of key up to its next occurrence (or the end). Empty when key is empty or

@@ -114,6 +114,31 @@ TEST(RecordWriter, KeysAreReadAgainOnlyWhenTheRowCountChanges)
     EXPECT_EQ(ColumnText(rig.Table, u"F1"_s), u"new|other|OLD"_s);
 }
 
+// Collecting only new records: without a marked field every page field makes the key, and a
+// record equal to a saved row in all of them is dropped; marked fields keep their own key.
+TEST(RecordWriter, OnlyNewKeysOnEveryPageFieldWhenNoneIsMarked)
+{
+    const std::vector<TFieldRow> fields = {{"1", "名称", PageSource, CutMode, NameCut, "", "0"},
+                                           {"2", "价格", PageSource, CutMode, "{#start#}<b>{#@#}{#end#}</b>{#@#}", "", "0"}};
+    const QString page = u"<li><a>apple</a><b>1</b><li><a>Apple</a><b>2</b><li><a>Pear</a><b>2</b>"_s;
+    for (const bool onlyNew : {false, true}) {
+        TRig rig(fields);
+        AddRow(rig.Table, u"F1"_s, u"Apple"_s);
+        rig.Table.Edit();
+        rig.Table.SetText(rig.Table.FindColumn(u"F2"_s), u"1"_s);
+        rig.Table.Post();
+        rig.Extractor.Writer().SetKeyOnAllFieldsWhenNoneMarked(onlyNew);
+        const auto counts = rig.Run(page);
+        EXPECT_EQ(counts.Filtered, onlyNew ? 1 : 0);
+        EXPECT_EQ(ColumnText(rig.Table, u"F1"_s), onlyNew ? u"Apple|Apple|Pear"_s : u"Apple|apple|Apple|Pear"_s);
+    }
+    std::vector<TFieldRow> marked = fields;
+    marked[1] = {"2", "价格", PageSource, CutMode, "{#start#}<b>{#@#}{#end#}</b>{#@#}", "", "1"};
+    TRig rig(marked);
+    rig.Extractor.Writer().SetKeyOnAllFieldsWhenNoneMarked(true);
+    EXPECT_EQ(rig.Run(page).Filtered, 1) << "the price alone is the key";
+}
+
 TEST(RecordWriter, FieldWithoutKeyColumnMeansNoFiltering)
 {
     TRig rig({{"1", "名称", PageSource, CutMode, NameCut, "", "0"}});

@@ -1,0 +1,49 @@
+#include "RunSettingsCheck.h"
+
+#include "ResultStore.h"
+#include "ResumePlace.h"
+#include "RuleStore.h"
+#include "RunResumable.h"
+
+using namespace Qt::StringLiterals;
+
+TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedRule> &plan)
+{
+    TRuleStore store;
+    store.Load();
+    QString error;
+    std::optional<TProxySetting> processProxy;
+    if (!options.Proxy.isEmpty())
+        processProxy = ParseProxyAddress(options.Proxy, error);
+    QString firstProxyRule;
+    for (const TPlannedRule &planned : plan) {
+        const std::optional<TRuleRecord> rule = store.Read(planned.Id);
+        if (!rule)
+            continue;
+        const QString which = u"the rule %1 (%2)"_s.arg(planned.Id, planned.Name);
+        const std::optional<TProxySetting> proxy = ParseProxyAddress(rule->UrlProxy, error);
+        if (!proxy)
+            throw ERunUsage(which + u": "_s + error);
+        if (!options.HasUserAgent)
+            if (const QString problem = UserAgentProblem(rule->UrlUserAgent); !problem.isEmpty())
+                throw ERunUsage(which + u": "_s + problem);
+        if (options.Proxy.isEmpty()) {
+            if (!processProxy) {
+                processProxy = *proxy;
+                firstProxyRule = which;
+            } else if (!(*processProxy == *proxy)) {
+                throw ERunUsage(u"%1 and %2 use different proxies, and the browser takes one per program: run them "
+                                "separately or give --proxy"_s.arg(firstProxyRule, which));
+            }
+        }
+        if (!options.Resume)
+            continue;
+        const QString problem = ResumeProblem(rule->PageNeedGoPage, rule->PageGoPageBS, rule->KeyLogin, rule->KeyNeedKey);
+        if (!problem.isEmpty())
+            throw ERunUsage(u"--resume: %1: %2"_s.arg(which, problem));
+        if (!ReadResumePlace(ResultFolder(planned.Id)))
+            throw ERunUsage(u"--resume: %1 has no saved place to go on from (its last run ended normally, or no page "
+                            "of it was collected whole)"_s.arg(which));
+    }
+    return processProxy.value_or(TProxySetting());
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ProxySetting.h"
+#include "RunOptions.h"
+#include "RunPlan.h"
+
+#include <QList>
+
+// The settings of the planned runs that must hold before anything runs, each raising
+// ERunUsage (exit 2, nothing run, nothing changed): every rule's proxy address and user
+// agent can be used; the rules share one proxy, since the browser takes one per process
+// (--proxy replaces theirs); with --resume, every rule pages by a link or a button and has a
+// saved place. Answers the proxy of the process (none when no rule and no --proxy names one).
+TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedRule> &plan);
