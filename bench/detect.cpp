@@ -67,6 +67,8 @@ TProcessFigures RunTool(const QString &tool, const QString &page, const QString 
     const QByteArray pagePath = page.toLocal8Bit();
     const QByteArray homePath = home.toLocal8Bit();
     QElapsedTimer clock;
+    // What this process printed so far must not be copied into the child's buffer.
+    std::fflush(stdout);
     clock.start();
     const pid_t child = fork();
     if (child == 0) {

@@ -4,6 +4,7 @@
 #include "BrowserEnvironment.h"
 #include "FormTranslation.h"
 #include "ProgramFolder.h"
+#include "RuleTreeView.h"
 #include "TalPubFuncUnit.h"
 #include "WindowPlacement.h"
 
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHeaderView>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -226,7 +228,8 @@ void TMainFrm::showEvent(QShowEvent *event)
         // Where the user left the window, or most of the screen on a first start.
         FPlaced = true;
         RestoreWindowPlacement(this, FormName(), ScreenShare(this, 0.7));
-        if (!RestoreSplitterSizes(Splitter1, FormName())) {
+        FSplitterRestored = RestoreSplitterSizes(Splitter1, FormName());
+        if (!FSplitterRestored) {
             const int treeWidth = qMax(185, width() / 4);
             Splitter1->setSizes({treeWidth, width() - treeWidth});
         }
@@ -238,7 +241,18 @@ void TMainFrm::showEvent(QShowEvent *event)
     if (!FTreeLoaded) {
         FTreeLoaded = true;
         RunGuarded([this] { LoadTreeFromFile(); });
+        if (!FSplitterRestored)
+            FitTreePanelToNames();
     }
+}
+
+void TMainFrm::FitTreePanelToNames()
+{
+    // A first start shows the rules' whole names where the window leaves room for them; the
+    // width the user drags is kept from then on.
+    const int names = TV->header()->sectionSize(0) + 2 * TV->frameWidth();
+    const int treeWidth = qMax(Splitter1->sizes().value(0), qMin(names, width() * 2 / 5));
+    Splitter1->setSizes({treeWidth, width() - treeWidth});
 }
 
 void TMainFrm::resizeEvent(QResizeEvent *event)

@@ -112,6 +112,7 @@ private:
     void N2Click();
     void N15Click();
     void FormResize();
+    void FitTreePanelToNames();
 
     void SetUpTree();
     void TVContextPopup(const QPoint &pos);
@@ -130,4 +131,5 @@ private:
     bool FUpdatingTree = false;
     bool FTreeLoaded = false;
     bool FPlaced = false;
+    bool FSplitterRestored = false;
 };

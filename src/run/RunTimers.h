@@ -24,6 +24,8 @@ constexpr int AfterSubframe = 10000;    // a subframe's load end
 constexpr int LoginClick = 3000;        // password typed, then the login click
 constexpr int LoginClickPause = 500;
 constexpr int VisitPause = 1000;        // about:blank before a visit; the stop button
+constexpr int BlankPageAtMost = 5000;   // a browser still starting shows about:blank this late;
+                                        // the engine's latency, not a run interval
 constexpr int PageLoad = 30000;         // a main-frame load or a page turn, until it counts as failed
 constexpr int PageLoadAtLeast = 5000;   // the same, whatever the run interval scale
 

@@ -11,6 +11,7 @@
 #include "TalPubFuncUnit.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QThread>
@@ -89,6 +90,13 @@ void TRunnerFrm::btnGoClick()
         if (crm)
             crm->Load(u"about:blank"_s);
         WaitSeconds(RunInterval(RunTimers::VisitPause) / 1000.0);
+        // A visit asked for while a browser that is still starting has not shown the blank
+        // page yet is dropped by the engine: the run would wait for a page never loaded.
+        QElapsedTimer blank;
+        blank.start();
+        while (crm && (crm->MainFrameLoading() || crm->MainFrame().GetUrl() != u"about:blank"_s)
+               && blank.elapsed() < RunTimers::BlankPageAtMost)
+            WaitSeconds(0.05);
         FGetElememntSource.clear();
         ClearSourceView();
         TEditor_SubBaseFrm::btnGoClick();

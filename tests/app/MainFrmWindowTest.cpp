@@ -60,6 +60,8 @@ TEST(MainFrmWindow, FirstStartUsesMostOfTheScreenAndLaterStartsWhereTheUserLeftI
         const int textWidth = frm->TV->fontMetrics().horizontalAdvance(rule->text(0));
         EXPECT_GE(frm->TV->header()->sectionSize(0), textWidth);
         EXPECT_GT(frm->TV->horizontalScrollBar()->maximum(), 0);
+        // The panel widens toward the longest name, up to two fifths of the window.
+        EXPECT_EQ(frm->Splitter1->sizes().value(0), 980 * 2 / 5);
         SaveScreenshot(frm.get(), u"main-window-first-start"_s);
 
         frm->resize(1100, 700);

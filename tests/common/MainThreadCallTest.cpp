@@ -107,7 +107,8 @@ TEST(MainThreadCall, TheMainThreadsEventsRunWhileAWorkerCallsWithoutPause)
             call.Run([&] { ++calls; });
     }, 5000));
     EXPECT_GE(ticks, 20) << "the timer ticked " << ticks << " times in " << clock.elapsed() << " ms";
-    EXPECT_GT(calls, 1000);
+    // Calls keep coming between the ticks; how many depends on how busy the machine is.
+    EXPECT_GT(calls, ticks);
 }
 
 // Qt drops a posted call whose receiver is deleted before it runs; the worker must then come

@@ -117,11 +117,6 @@ void Click(QToolButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-int CountInLog(const TRunnerFrm &form, const QString &text)
-{
-    return int(LogText(form).count(text));
-}
-
 // Opens the list rule and collects its ten records.
 std::unique_ptr<TRunnerFrm> CollectList()
 {

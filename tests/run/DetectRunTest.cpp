@@ -18,9 +18,7 @@ namespace {
 
 std::unique_ptr<TRunnerFrm> RunRule(const QString &id, const TTestRule &rule)
 {
-    WriteTestRule(id, u"识别的规则"_s, rule);
-    auto form = OpenRunWindow(id);
-    QTest::mouseClick(form->btnStart, Qt::LeftButton);
+    auto form = StartRun(id, rule);
     EXPECT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s)) << LogText(*form).toStdString();
     return form;
 }

@@ -39,20 +39,6 @@ void Click(QToolButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// Stores the rule, opens its run window and presses "开始".
-std::unique_ptr<TRunnerFrm> StartRun(const QString &id, const TTestRule &rule)
-{
-    WriteTestRule(id, u"测试规则"_s, rule);
-    auto form = OpenRunWindow(id);
-    Click(form->btnStart);
-    return form;
-}
-
-int CountInLog(const TRunnerFrm &form, const QString &text)
-{
-    return int(LogText(form).count(text));
-}
-
 QString PageVariable(TRunnerFrm &form, const QString &name)
 {
     QString value = u"<no answer>"_s;
@@ -223,13 +209,7 @@ TEST(RunChain, TheLoginIsTypedClickedAndConfirmedByTheUser)
 {
     SetRunIntervalScale(0.1);
     TRunSite site;
-    TTestRule rule = ListRule(site, u"login.html"_s);
-    rule.Login = true;
-    rule.UserBS = u"id=\"u\""_s;
-    rule.User = u"reader"_s;
-    rule.PwdBS = u"id=\"p\""_s;
-    rule.Pwd = u"S3cr3t-pw"_s;
-    rule.LoginButtonBS = u"id=\"loginbtn\""_s;
+    const TTestRule rule = LoginRule(site, u"S3cr3t-pw"_s);
     WriteTestRule(u"P5"_s, u"登录"_s, rule);
     auto form = OpenRunWindow(u"P5"_s);
     form->WriteLog(u"之前的日志"_s);

@@ -17,23 +17,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-std::unique_ptr<TRunnerFrm> StartRun(const QString &id, const TTestRule &rule)
-{
-    WriteTestRule(id, u"测试规则"_s, rule);
-    auto form = OpenRunWindow(id);
-    QTest::mouseClick(form->btnStart, Qt::LeftButton);
-    return form;
-}
-
-int CountInLog(const TRunnerFrm &form, const QString &text)
-{
-    return int(LogText(form).count(text));
-}
-
-} // namespace
-
 TEST(RunLoad, AStartAddressThatRefusesIsLoggedAsFailedEachTimeAndRetriedAsAnEmptyPage)
 {
     SetRunIntervalScale(0.1);
@@ -91,14 +74,7 @@ TEST(RunLoad, ALoginPasswordMaskedByAnotherInstallationIsToldAndNeverTyped)
     SetRunIntervalScale(0.1);
     TScriptedMessages messages;
     TRunSite site;
-    TTestRule rule;
-    rule.Url = site.Url(u"login.html"_s);
-    rule.Login = true;
-    rule.UserBS = u"id=\"u\""_s;
-    rule.User = u"reader"_s;
-    rule.PwdBS = u"id=\"p\""_s;
-    rule.Pwd = u"pw-1"_s;
-    rule.LoginButtonBS = u"id=\"loginbtn\""_s;
+    const TTestRule rule = LoginRule(site, u"pw-1"_s);
     WriteTestRule(u"L3"_s, u"登录"_s, rule);
     // The same password as another installation's keys mask it.
     QFile store(TRuleStore::DefaultPath());

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -115,6 +116,32 @@ std::unique_ptr<TRunnerFrm> OpenRunWindow(const QString &id, const QString &name
     form->show();
     (void)QTest::qWaitForWindowExposed(form.get());
     return form;
+}
+
+TTestRule LoginRule(const TRunSite &site, const QString &password)
+{
+    TTestRule rule;
+    rule.Url = site.Url(QStringLiteral("login.html"));
+    rule.Login = true;
+    rule.UserBS = QStringLiteral("id=\"u\"");
+    rule.User = QStringLiteral("reader");
+    rule.PwdBS = QStringLiteral("id=\"p\"");
+    rule.Pwd = password;
+    rule.LoginButtonBS = QStringLiteral("id=\"loginbtn\"");
+    return rule;
+}
+
+std::unique_ptr<TRunnerFrm> StartRun(const QString &id, const TTestRule &rule)
+{
+    WriteTestRule(id, QStringLiteral("测试规则"), rule);
+    auto form = OpenRunWindow(id);
+    QTest::mouseClick(form->btnStart, Qt::LeftButton);
+    return form;
+}
+
+int CountInLog(const TRunnerFrm &form, const QString &text)
+{
+    return int(LogText(form).count(text));
 }
 
 QString LogText(const TRunnerFrm &form)

@@ -60,6 +60,11 @@ public:
 
 // A run window for the rule, created, loaded and shown offscreen as the library opens it.
 std::unique_ptr<TRunnerFrm> OpenRunWindow(const QString &id, const QString &name = QStringLiteral("测试规则"));
+// A rule that logs in on the site's login page as "reader" with password.
+TTestRule LoginRule(const TRunSite &site, const QString &password);
+// Stores the rule, opens its run window and presses "开始".
+std::unique_ptr<TRunnerFrm> StartRun(const QString &id, const TTestRule &rule);
+int CountInLog(const TRunnerFrm &form, const QString &text);
 
 // Bounded waits on what the window shows.
 constexpr int RunTimeoutMs = 30000;

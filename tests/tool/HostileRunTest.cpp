@@ -2,10 +2,8 @@
 // ask questions, open windows, and pages that cannot be had at all. Every run must end by
 // itself, say why, and keep what it collected.
 
-#include "HttpTestServer.h"
 #include "RunSite.h"
-#include "TempHome.h"
-#include "ToolProcess.h"
+#include "ToolSiteTest.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -59,32 +57,22 @@ QString RefusingUrl()
     return u"http://127.0.0.1:%1/list.html"_s.arg(port);
 }
 
-class HostileRunTest : public ::testing::Test
+class HostileRunTest : public TToolSiteTest
 {
 protected:
     void SetUp() override
     {
-        Category = Tool.RulesCommand({u"mkdir"_s, u"Hostile"_s});
-        ASSERT_FALSE(Category.isEmpty());
         // The load guard then waits 6 s: enough for a page of this site on a busy machine.
-        Tool.SetEnv(u"GARNER_RUN_INTERVAL_SCALE"_s, u"0.2"_s);
+        Begin(u"Hostile"_s, u"0.2"_s);
     }
 
     // Runs a paged list rule from address; the JSON line and the log.
     TToolResult RunFrom(const QString &address, const QString &name)
     {
-        QJsonObject rule = ListRule(name, address, true, false);
-        const QString id = PutRule(Tool, Category, rule);
-        EXPECT_FALSE(id.isEmpty());
+        const QString id = Put(ListRule(name, address, true, false));
         Home.Write(u"run.log"_s, QByteArray());
         return Tool.Run({u"run"_s, id, u"--log"_s, Home.File(u"run.log"_s)});
     }
-    QString LogText() const { return QString::fromUtf8(Home.Read(u"run.log"_s)); }
-
-    THttpTestServer Server;
-    TTempHome Home;
-    TToolProcess Tool{Home.Path()};
-    QString Category;
 };
 
 TEST_F(HostileRunTest, PageThatRaisesTheRunsWordsAsksAndOpensWindowsIsCollectedToItsEnd)

@@ -1,10 +1,8 @@
 // garner-tool run as a scheduled job runs it: a child process without a display, collecting
 // from this process's test site.
 
-#include "HttpTestServer.h"
 #include "RunSite.h"
-#include "TempHome.h"
-#include "ToolProcess.h"
+#include "ToolSiteTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,21 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class RunCommandTest : public ::testing::Test
+class RunCommandTest : public TToolSiteTest
 {
 protected:
     void SetUp() override
     {
         ServeRunSite(Server, {{u"A1"_s, u"A2"_s, u"A3"_s}, {u"A3"_s, u"A4"_s, u"A5"_s}, {u"A5"_s, u"A6"_s}});
-        Category = Tool.RulesCommand({u"mkdir"_s, u"Tests"_s});
-        ASSERT_FALSE(Category.isEmpty());
-    }
-
-    QString Put(const QJsonObject &rule)
-    {
-        const QString id = PutRule(Tool, Category, rule);
-        EXPECT_FALSE(id.isEmpty());
-        return id;
+        Begin(u"Tests"_s, {});
     }
 
     // A search rule on a page without its search box: the keyword is never typed, so only
@@ -41,13 +31,6 @@ protected:
                                           {u"Key_bs"_s, u"name=\"q\""_s}, {u"Key_Button"_s, u"Search"_s}});
         return Put(rule);
     }
-
-    QString LogText() const { return QString::fromUtf8(Home.Read(u"run.log"_s)); }
-
-    THttpTestServer Server;
-    TTempHome Home;
-    TToolProcess Tool{Home.Path()};
-    QString Category;
 };
 
 TEST_F(RunCommandTest, PagedListEndsWithoutNextPageAndKeepsItsRecordsForTheNextRun)

@@ -1,10 +1,8 @@
 // Many rules of one command: side by side in processes of their own (--jobs), and one share of
 // the selection per job of a scheduler (--shard).
 
-#include "HttpTestServer.h"
 #include "RunSite.h"
-#include "TempHome.h"
-#include "ToolProcess.h"
+#include "ToolSiteTest.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,22 +14,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class RunSideBySideTest : public ::testing::Test
+class RunSideBySideTest : public TToolSiteTest
 {
 protected:
     void SetUp() override
     {
         ServeRunSite(Server, {{u"A1"_s, u"A2"_s}, {u"B1"_s, u"B2"_s, u"B3"_s}});
-        Category = Tool.RulesCommand({u"mkdir"_s, u"Tests"_s});
-        ASSERT_FALSE(Category.isEmpty());
-        Tool.SetEnv(u"GARNER_RUN_INTERVAL_SCALE"_s, u"0.2"_s);
-    }
-
-    QString Put(const QJsonObject &rule)
-    {
-        const QString id = PutRule(Tool, Category, rule);
-        EXPECT_FALSE(id.isEmpty());
-        return id;
+        Begin(u"Tests"_s, u"0.2"_s);
     }
 
     QString PutList(const QString &name, const QString &page)
@@ -54,13 +43,6 @@ protected:
             ids.append(line.value(u"rule"_s).toString());
         return ids;
     }
-
-    QString LogText() const { return QString::fromUtf8(Home.Read(u"run.log"_s)); }
-
-    THttpTestServer Server;
-    TTempHome Home;
-    TToolProcess Tool{Home.Path()};
-    QString Category;
 };
 
 TEST_F(RunSideBySideTest, JobsRunEachRuleOnceInItsOwnProcessAndEndWithTheWorstStatus)

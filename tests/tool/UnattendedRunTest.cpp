@@ -1,10 +1,8 @@
 // Scheduled runs that must end by themselves, and the rule's self-test before them: garner-tool
 // as a child process against this process's test site.
 
-#include "HttpTestServer.h"
 #include "RunSite.h"
-#include "TempHome.h"
-#include "ToolProcess.h"
+#include "ToolSiteTest.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,22 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class UnattendedRunTest : public ::testing::Test
+class UnattendedRunTest : public TToolSiteTest
 {
 protected:
     void SetUp() override
     {
         ServeRunSite(Server, {{u"A1"_s, u"A2"_s, u"A3"_s}, {u"A4"_s, u"A5"_s, u"A6"_s}, {u"A7"_s, u"A8"_s}});
-        Category = Tool.RulesCommand({u"mkdir"_s, u"Tests"_s});
-        ASSERT_FALSE(Category.isEmpty());
-        Tool.SetEnv(u"GARNER_RUN_INTERVAL_SCALE"_s, u"0.1"_s);
-    }
-
-    QString Put(const QJsonObject &rule)
-    {
-        const QString id = PutRule(Tool, Category, rule);
-        EXPECT_FALSE(id.isEmpty());
-        return id;
+        Begin(u"Tests"_s, u"0.1"_s);
     }
 
     QJsonObject PagedRule(const QString &maxPages = {})
@@ -43,11 +32,6 @@ protected:
         }
         return rule;
     }
-
-    THttpTestServer Server;
-    TTempHome Home;
-    TToolProcess Tool{Home.Path()};
-    QString Category;
 };
 
 QStringList Strings(const QJsonValue &array)

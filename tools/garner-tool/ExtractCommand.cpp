@@ -29,8 +29,9 @@ const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FIL
                        "  else GB18030). A run reads a page as the browser hands it on (tags in lower case,\n"
                        "  every element closed, attributes quoted, line breaks as LF): to try a rule made on a\n"
                        "  live page, save the page from the browser's developer tools (Elements, Copy outerHTML)\n"
-                       "  rather than the server's file. A rule reading one element of the page (\"2-\") gets\n"
-                       "  that element, as the run does."_s;
+                       "  rather than the server's file, or let \"garner-tool rules test RULE_ID --page FILE\"\n"
+                       "  read the saved file in the browser, as a run reads it. A rule reading one element of\n"
+                       "  the page (\"2-\") gets that element, as the run does."_s;
 
 // The visible columns under their grid titles, through the export's CSV writer.
 void WriteCsv(const TDataTable &table, const QString &file)

@@ -7,6 +7,7 @@
 #include "RecordMarker.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -291,8 +292,13 @@ QList<TGroup> TListScanner::RankGroups() const
         for (const QString &key : GroupKeys(i))
             byKey[key].append(i);
     }
+    // Keys in a fixed order and the most common shape chosen the same way each time: the
+    // proposal of one page must not depend on the hash seed of the process.
+    QStringList keyOrder = byKey.keys();
+    keyOrder.sort();
     QList<TGroup> groups;
-    for (const QList<int> &nodes : std::as_const(byKey)) {
+    for (const QString &groupKey : std::as_const(keyOrder)) {
+        const QList<int> &nodes = byKey[groupKey];
         if (nodes.size() < 3)
             continue;
         // Members are alike when they hold much the same children as most of them do; a
@@ -306,7 +312,7 @@ QList<TGroup> TListScanner::RankGroups() const
         QStringList common;
         int most = 0;
         for (auto it = shapes.cbegin(); it != shapes.cend(); ++it)
-            if (it.value() > most) {
+            if (it.value() > most || (it.value() == most && it.key() < common)) {
                 most = it.value();
                 common = it.key();
             }
@@ -340,7 +346,7 @@ QList<TGroup> TListScanner::RankGroups() const
         group.Weight = text * likeness * TagWeight(FTree.Node(group.Members.first()).Tag);
         groups.append(group);
     }
-    std::sort(groups.begin(), groups.end(), [](const TGroup &a, const TGroup &b) { return a.Weight > b.Weight; });
+    std::stable_sort(groups.begin(), groups.end(), [](const TGroup &a, const TGroup &b) { return a.Weight > b.Weight; });
     // The same members found under two keys are one group.
     QList<TGroup> distinct;
     for (const TGroup &g : std::as_const(groups)) {
@@ -558,7 +564,9 @@ TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFiel
         const TLeaf &y = leaves[b];
         if (x.Order != y.Order)
             return x.Order < y.Order;
-        return int(a.Kind) < int(b.Kind);
+        if (a.Kind != b.Kind)
+            return int(a.Kind) < int(b.Kind);
+        return a.Path < b.Path;
     });
 
     TRecordGroup records;
@@ -567,7 +575,7 @@ TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFiel
     const QList<TRecordSpan> spans = FProposer.RecordsOf(records, marker.Marker);
     QList<QStringList> taken; // values of the fields kept, per member
     QSet<QString> names;
-    QHash<QString, QString> textNames; // the names given to texts, by their place
+    QMap<QString, QString> textNames; // the names given to texts, by their place
     QList<int> firstField(members, -1); // per member, the element of the first field it holds
     int tried = 0;
     for (const TLeafKey &key : std::as_const(keys)) {
@@ -664,7 +672,9 @@ TDetectedList TListScanner::Detect()
         const int collected = std::min(list.Records, list.Members);
         const double score = weight * double(collected) / double(list.Members)
             * double(std::min<qsizetype>(list.Fields.size(), 4) + 2);
-        if (score > bestScore) {
+        // Of two levels that hold the same text (an entry and the block of its texts inside
+        // it), the one that gives more fields is the whole entry, its pictures included.
+        if (score > bestScore || (score == bestScore && list.Fields.size() > best.Fields.size())) {
             bestScore = score;
             best = std::move(list);
         }
@@ -690,7 +700,10 @@ TDetectedList TListScanner::Detect()
                                 : u"页面中没有找到重复的列表"_s;
         return best;
     }
-    const TNextPageProposal next = ProposeNextPageKey(FTree, FindNextPageElement(FTree));
+    const int nextElement = FindNextPageElement(FTree);
+    const TNextPageProposal next = nextElement >= 0 && TurnsToNextPageOfList(FTree, nextElement)
+        ? ProposeNextPageKey(FTree, nextElement)
+        : TNextPageProposal();
     if (next.Found)
         best.NextPage = next.Identifier;
     return best;

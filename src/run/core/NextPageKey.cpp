@@ -1,6 +1,7 @@
 #include "NextPageKey.h"
 
 #include <QList>
+#include <QUrl>
 
 #include <algorithm>
 #include <functional>
@@ -186,4 +187,18 @@ int FindNextPageElement(const TPageTree &tree)
             return i;
     }
     return -1;
+}
+
+bool TurnsToNextPageOfList(const TPageTree &tree, int node)
+{
+    if (tree.Node(node).Tag != u"a")
+        return true;
+    const QString href = tree.AttributeValue(node, u"href").trimmed();
+    if (href.isEmpty() || href.startsWith(u'#') || href.startsWith(u"javascript:"_s, Qt::CaseInsensitive))
+        return true;
+    const QUrl target(href);
+    if (target.hasQuery())
+        return true;
+    const QString path = target.path();
+    return path.isEmpty() || std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.isDigit(); });
 }

@@ -28,3 +28,9 @@ TNextPageProposal ProposeNextPageKey(const TPageTree &tree, int node);
 // The first link or button whose text says "next page" ("下一页", "下页", "next", "›", "»");
 // -1 when there is none.
 int FindNextPageElement(const TPageTree &tree);
+
+// Whether the "next" element turns to the next page of a list: a button or a script link
+// does, as a link to another part of the same address or to an address with a number or
+// a query in it; a link to a document of another name without a number (the next chapter of
+// a manual) turns to another text.
+bool TurnsToNextPageOfList(const TPageTree &tree, int node);

@@ -11,11 +11,6 @@ bool IsNameChar(QChar c)
     return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':' || c == u'.';
 }
 
-bool IsSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 bool OneOf(QStringView tag, std::initializer_list<QStringView> names)
 {
     return std::find(names.begin(), names.end(), tag) != names.end();
@@ -55,7 +50,7 @@ qsizetype TagEnd(const QString &s, qsizetype from)
         } else if (c == u'"' || c == u'\'') {
             // A quote opens a value only after "=" (blanks between allowed).
             qsizetype j = i - 1;
-            while (j > from && IsSpace(s.at(j)))
+            while (j > from && IsMarkupSpace(s.at(j)))
                 --j;
             if (s.at(j) == u'=')
                 quote = c;
@@ -234,20 +229,20 @@ TPageTree::TAttribute TPageTree::Attribute(int node, QStringView name) const
     qsizetype i = n.Start + 1 + n.Tag.size();
     const qsizetype end = n.StartTagEnd;
     while (i < end) {
-        while (i < end && (IsSpace(s.at(i)) || s.at(i) == u'/'))
+        while (i < end && (IsMarkupSpace(s.at(i)) || s.at(i) == u'/'))
             ++i;
         const qsizetype nameStart = i;
-        while (i < end && !IsSpace(s.at(i)) && s.at(i) != u'=' && s.at(i) != u'>' && s.at(i) != u'/')
+        while (i < end && !IsMarkupSpace(s.at(i)) && s.at(i) != u'=' && s.at(i) != u'>' && s.at(i) != u'/')
             ++i;
         if (i == nameStart)
             break;
         const QStringView attrName = QStringView(s).mid(nameStart, i - nameStart);
-        while (i < end && IsSpace(s.at(i)))
+        while (i < end && IsMarkupSpace(s.at(i)))
             ++i;
         TAttribute attr;
         if (i < end && s.at(i) == u'=') {
             ++i;
-            while (i < end && IsSpace(s.at(i)))
+            while (i < end && IsMarkupSpace(s.at(i)))
                 ++i;
             if (i < end && (s.at(i) == u'"' || s.at(i) == u'\'')) {
                 attr.Quote = s.at(i);
@@ -257,7 +252,7 @@ TPageTree::TAttribute TPageTree::Attribute(int node, QStringView name) const
                 i = attr.ValueEnd + 1;
             } else {
                 attr.ValueStart = i;
-                while (i < end && !IsSpace(s.at(i)) && s.at(i) != u'>')
+                while (i < end && !IsMarkupSpace(s.at(i)) && s.at(i) != u'>')
                     ++i;
                 attr.ValueEnd = i;
             }

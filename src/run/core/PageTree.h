@@ -12,6 +12,12 @@
 // also markup saved from the web: end tags that the markup leaves out (li, p, td, tr,
 // option ...) are closed where a browser would close them, unmatched end tags are dropped,
 // and script, style and the other raw-text elements are read to their end tag.
+// The white space of markup (HTML's own list: no other Unicode spaces).
+inline bool IsMarkupSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
 struct TPageNode
 {
     QString Tag;               // lower case

@@ -16,11 +16,6 @@ constexpr int RankingSample = 60;
 constexpr int MaxTokens = 8;
 constexpr qsizetype MaxReach = 400;
 
-bool IsSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 bool IsCellTag(const QString &tag)
 {
     return tag == u"td" || tag == u"th" || tag == u"html" || tag == u"body" || tag == u"head"
@@ -259,7 +254,7 @@ qsizetype TPickProposer::MarkupBefore(qsizetype at, qsizetype floor) const
     const QString &s = FTree.Source();
     qsizetype pos = at;
     for (;;) {
-        while (pos > floor && IsSpace(s.at(pos - 1)))
+        while (pos > floor && IsMarkupSpace(s.at(pos - 1)))
             --pos;
         if (pos <= floor || s.at(pos - 1) != u'>')
             return pos;
@@ -278,7 +273,7 @@ qsizetype TPickProposer::MarkupAfter(qsizetype at, qsizetype ceiling) const
     const QString &s = FTree.Source();
     qsizetype pos = at;
     for (;;) {
-        while (pos < ceiling && IsSpace(s.at(pos)))
+        while (pos < ceiling && IsMarkupSpace(s.at(pos)))
             ++pos;
         if (pos + 1 >= ceiling || s.at(pos) != u'<')
             return pos;
@@ -361,7 +356,7 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
         w.Lower = region.Exact ? region.From : MarkupBefore(region.From, records.at(k).Begin);
         w.Upper = region.Exact ? region.To : MarkupAfter(region.To, records.at(k).End);
         if (region.Exact) {
-            while (w.Upper < records.at(k).End && IsSpace(page.at(w.Upper)) && w.Upper == region.To)
+            while (w.Upper < records.at(k).End && IsMarkupSpace(page.at(w.Upper)) && w.Upper == region.To)
                 ++w.Upper;
         }
         ++proposal.WithField;
@@ -402,7 +397,7 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
             if (start >= pos)
                 break;
             pos = start;
-            while (pos < end && IsSpace(page.at(pos)))
+            while (pos < end && IsMarkupSpace(page.at(pos)))
                 ++pos;
             if (pos < end)
                 startsList.append(pos);
@@ -424,7 +419,7 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
         if (own.Exact) {
             // Inside the value's own tag, an attribute may begin the start text.
             for (qsizetype i = own.From - 1; i > FTree.Node(valueNode).Start; --i)
-                if (IsSpace(page.at(i - 1)) && !IsSpace(page.at(i)))
+                if (IsMarkupSpace(page.at(i - 1)) && !IsMarkupSpace(page.at(i)))
                     from.prepend(i);
         }
         for (qsizetype q : from)
@@ -493,7 +488,7 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
     QStringList endTexts;
     for (qsizetype b : begins) {
         qsizetype pos = b;
-        while (pos < homeRecord.End && IsSpace(page.at(pos)))
+        while (pos < homeRecord.End && IsMarkupSpace(page.at(pos)))
             ++pos;
         for (int t = 0; t < MaxTokens && pos < homeRecord.End && pos - b < MaxReach; ++t) {
             qsizetype next;
@@ -510,7 +505,7 @@ TCutProposal TPickProposer::ProposeCutFor(const QList<TRecordSpan> &records, con
                             quote = c == quote ? QChar() : quote;
                         } else if (c == u'"' || c == u'\'') {
                             quote = c;
-                        } else if (IsSpace(c)) {
+                        } else if (IsMarkupSpace(c)) {
                             const QString text = Trimmed(QStringView(page).mid(b, q - b)).toString();
                             if (!text.isEmpty() && !endTexts.contains(text))
                                 endTexts.append(text);

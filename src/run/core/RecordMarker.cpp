@@ -16,11 +16,6 @@ constexpr qsizetype MaxKeyReach = 300;
 // How much of what begins every member a marker may take.
 constexpr qsizetype HeadReach = 120;
 
-bool IsSpace(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
-}
-
 qsizetype CommonPrefix(const QList<QStringView> &texts)
 {
     if (texts.isEmpty())
@@ -69,7 +64,7 @@ QList<qsizetype> TokenEnds(QStringView head)
             quote = c;
         } else if (c == u'>') {
             ends.append(i + 1);
-        } else if ((IsSpace(c) || c == u'>' || c == u'/') && head.at(i - 1).isLetterOrNumber()) {
+        } else if ((IsMarkupSpace(c) || c == u'>' || c == u'/') && head.at(i - 1).isLetterOrNumber()) {
             // the end of a name: "<tr", "<td class" ...
             const qsizetype lt = head.lastIndexOf(u'<', i);
             if (lt >= 0 && head.mid(lt, i - lt).indexOf(u' ') < 0)
@@ -176,7 +171,7 @@ QList<TCandidate> TMarkerChooser::Candidates() const
         const bool nameEnds = !head.isEmpty() && head.lastIndexOf(u'<') >= 0
             && head.mid(head.lastIndexOf(u'<')).indexOf(u' ') < 0 && head.back().isLetterOrNumber()
             && std::all_of(heads.begin(), heads.end(), [&](QStringView h) {
-                   return h.size() > head.size() && (IsSpace(h.at(head.size())) || h.at(head.size()) == u'>'
+                   return h.size() > head.size() && (IsMarkupSpace(h.at(head.size())) || h.at(head.size()) == u'>'
                                                      || h.at(head.size()) == u'/');
                });
         if (nameEnds && (ends.isEmpty() || ends.last() != head.size()))
@@ -310,14 +305,14 @@ QString TMarkerChooser::ElementKeyFor(qsizetype &at, qsizetype &end) const
         }
         // One token further back: the tag or the text before.
         qsizetype pos = begin;
-        while (pos > 0 && IsSpace(page.at(pos - 1)))
+        while (pos > 0 && IsMarkupSpace(page.at(pos - 1)))
             --pos;
         if (pos == 0)
             break;
         pos = page.at(pos - 1) == u'>' ? page.lastIndexOf(u'<', pos - 1) : page.lastIndexOf(u'>', pos - 1) + 1;
         if (pos < 0)
             break;
-        while (IsSpace(page.at(pos)))
+        while (IsMarkupSpace(page.at(pos)))
             ++pos;
         begin = pos;
     }

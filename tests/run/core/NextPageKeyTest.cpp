@@ -102,3 +102,31 @@ TEST(NextPageKey, APickInsideTheLinkTakesTheLink)
 }
 
 } // namespace
+
+// Detection proposes paging only where the "next" element turns the list's page: a manual's
+// "next" to its next chapter would make a run collect other documents.
+TEST(NextPageKey, ANextChapterIsNoNextPageOfTheList)
+{
+    const struct
+    {
+        const char *Markup;
+        bool Turns;
+    } cases[] = {
+        {"<a href=\"about.html\" accesskey=\"N\">next</a>", false},
+        {"<a href=\"../library/intro.html\">next</a>", false},
+        {"<a href=\"list_2.html\">next</a>", true},
+        {"<a href=\"/news/page/2/\">下一页</a>", true},
+        {"<a href=\"?p=2\">下一页</a>", true},
+        {"<a href=\"list.html?page=2\">下一页</a>", true},
+        {"<a href=\"#\">下一页</a>", true},
+        {"<a href=\"javascript:go(2)\">下一页</a>", true},
+        {"<a>下一页</a>", true},
+        {"<input type=\"button\" value=\"下一页\" onclick=\"location.href='more.html'\">", true},
+    };
+    for (const auto &c : cases) {
+        const TPageTree tree(u"<p>"_s + QString::fromUtf8(c.Markup) + u"</p>"_s);
+        const int next = FindNextPageElement(tree);
+        ASSERT_GE(next, 0) << c.Markup;
+        EXPECT_EQ(TurnsToNextPageOfList(tree, next), c.Turns) << c.Markup;
+    }
+}
