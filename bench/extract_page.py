@@ -1,10 +1,13 @@
 # The same work as the extraction core of garner-bench-extract, written the way a Python user
 # would: split the page at the first-record marker with str.find, cut the four fields between
 # their start and end texts, clean each value as HtmlToText does, and drop records whose title
-# was seen before (ignoring letter case). Prints records taken, records dropped, a digest of
+# was seen before (ignoring letter case); an "&" that "&amp;" leaves starts no further
+# character reference. Prints records taken, records dropped, a digest of
 # the kept values and the processor seconds the work took (best of three). With
 # "PAGE --csv FILE" it does the work once and writes the kept records to FILE as CSV.
 import hashlib
+import html.entities
+import re
 import sys
 import time
 
@@ -49,6 +52,32 @@ def ascii_lower(text):
 LOWER = {c: c + 32 for c in range(ord('A'), ord('Z') + 1)}
 
 
+# Stands for an "&" that replacing "&amp;" left, until the last step.
+LEFT_AMP = '\uffff'
+REFERENCE = re.compile('&(#[0-9]+|#[xX][0-9A-Fa-f]+|[0-9A-Za-z]+);')
+WINDOWS_1252_HIGH = bytes(range(0x80, 0xA0)).decode('cp1252', errors='surrogateescape')
+
+
+def code_point(code):
+    if code == 0 or code > 0x10FFFF or 0xD800 <= code <= 0xDFFF:
+        return '\ufffd'
+    if 0x80 <= code <= 0x9F:
+        char = WINDOWS_1252_HIGH[code - 0x80]
+        return chr(code) if '\udc80' <= char <= '\udcff' else char
+    return chr(code)
+
+
+def reference(match):
+    name = match.group(1)
+    if name[0] == '#':
+        text = code_point(int(name[2:], 16) if name[1] in 'xX' else int(name[1:]))
+    else:
+        text = html.entities.html5.get(name + ';')
+        if text is None:
+            return match.group(0)
+    return text.replace('\xa0', ' ')
+
+
 def html_to_text(text):
     body = ascii_lower(text).find('<body')
     if body > 0:
@@ -57,15 +86,17 @@ def html_to_text(text):
     text = remove_blocks(text, ascii_lower(text), '<style', '</style>')
     text = remove_blocks(text, text, '<', '>')
     text = text.replace('\r\n', '')
-    for entity, char in (('&nbsp;', ' '), ('&amp;', '&'), ('&lt;', '<'), ('&gt;', '>'), ('&quot;', '"'),
-                         ('&qpos;', "'")):
-        text = text.replace(entity, char)
+    amp = LEFT_AMP if '&' in text and LEFT_AMP not in text else '&'
+    text = text.replace('&nbsp;', ' ').replace('&amp;', amp)
+    for entity, char in (('lt;', '<'), ('gt;', '>'), ('quot;', '"'), ('qpos;', "'")):
+        text = text.replace('&' + entity, char).replace(amp + entity, char)
     text = trim(text)
     lower = text.lower()
-    if '&nbsp;' in lower:
+    if 'nbsp;' in lower:
         parts, at = [], 0
         while True:
-            found = lower.find('&nbsp;', at)
+            found = min((f for f in (lower.find('&nbsp;', at), lower.find(amp + 'nbsp;', at)) if f >= 0),
+                        default=-1)
             if found < 0:
                 break
             parts.append(text[at:found])
@@ -73,7 +104,9 @@ def html_to_text(text):
             at = found + 6
         parts.append(text[at:])
         text = ''.join(parts)
-    return text
+    if '&' in text:
+        text = REFERENCE.sub(reference, text)
+    return text.replace(LEFT_AMP, '&') if amp == LEFT_AMP else text
 
 
 def cut(record, start, end):

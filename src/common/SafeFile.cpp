@@ -1,5 +1,7 @@
 #include "SafeFile.h"
 
+#include "LargePages.h"
+
 #include <QFile>
 #include <QSaveFile>
 
@@ -27,7 +29,17 @@ QByteArray ReadWholeFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TFileError(path, file.errorString());
-    QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    // A file of many megabytes is read into an advised buffer (see LargePages.h); whatever
+    // the file holds beyond its size of a moment ago is read on after it.
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (size >= LargePageWorthwhile) {
+        bytes.resize(size);
+        AdviseLargePages(bytes.constData(), size);
+        const qint64 read = file.read(bytes.data(), size);
+        bytes.truncate(qMax(read, qint64(0)));
+    }
+    bytes += file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw TFileError(path, file.errorString());
     return bytes;

@@ -230,8 +230,13 @@ QString DecodeFileText(QByteArrayView bytes)
     QString text;
     if (marked == TTextEncoding::Ansi) {
         // Stateless: a sequence cut short at the end counts as invalid, not as pending.
+        // Decoded into an advised buffer: a page of many megabytes otherwise pays a first touch
+        // per 4 KiB of the text it becomes.
         QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        text = utf8.decode(bytes);
+        if (!bytes.isEmpty()) {
+            QChar *const start = GrowForAppend(text, bytes.size());
+            text.truncate(utf8.appendToBuffer(start, bytes) - start);
+        }
         if (!utf8.hasError())
             return text;
         text.clear();

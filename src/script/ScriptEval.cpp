@@ -305,8 +305,11 @@ TValue Logical(TExec &x, TOp op, const TValue &l, const TValue &r)
     return Integral(x, op, l, r);
 }
 
-// Every other binary operator, at the operator's place.
-TValue Combine(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r)
+TValue CombineOther(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r);
+
+// Every other binary operator, at the operator's place. Integers, by far the most common
+// operands of a loop, are done inline in the caller; the rest takes a call.
+[[gnu::always_inline]] inline TValue Combine(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r)
 {
     if (l.IsInt() && r.IsInt()) {
         const qint64 a = l.RawInt(), b = r.RawInt();
@@ -327,6 +330,38 @@ TValue Combine(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue 
         default: break;
         }
     }
+    return CombineOther(x, at, op, l, r);
+}
+
+// Two numbers, at least one of them a float: what Arithmetic, the division and CompareValues
+// give for them, without their conversions. False leaves the rest (and every error) to them.
+bool CombineFloats(TOp op, const TValue &l, const TValue &r, TValue &out)
+{
+    if (!l.IsNumber() || !r.IsNumber()) return false;
+    const double a = l.IsFloat() ? l.RawFloat() : double(l.RawInt());
+    const double b = r.IsFloat() ? r.RawFloat() : double(r.RawInt());
+    const int c = a < b ? -1 : a > b ? 1 : 0;
+    switch (op) {
+    case TOp::Add: out = TValue(a + b); return true;
+    case TOp::Sub: out = TValue(a - b); return true;
+    case TOp::Mul: out = TValue(a * b); return true;
+    case TOp::Divide:
+        if (b == 0) return false;
+        out = TValue(a / b);
+        return true;
+    case TOp::Eq: out = TValue(c == 0); return true;
+    case TOp::Ne: out = TValue(c != 0); return true;
+    case TOp::Lt: out = TValue(c < 0); return true;
+    case TOp::Gt: out = TValue(c > 0); return true;
+    case TOp::Le: out = TValue(c <= 0); return true;
+    case TOp::Ge: out = TValue(c >= 0); return true;
+    default: return false;
+    }
+}
+
+[[gnu::noinline]] TValue CombineOther(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r)
+{
+    if (TValue out; CombineFloats(op, l, r, out)) return out;
     x.At(at);
     switch (op) {
     case TOp::Add:
@@ -530,20 +565,54 @@ TValue TCallExpr::Eval(TExec &x)
     return x.Call(*Routine, Args);
 }
 
+namespace {
+
+// The evaluated arguments of a call to a standard routine: most take one or two, and a call
+// in a loop should not build and destroy room for six values each time.
+class TArgValues
+{
+public:
+    static constexpr int Inline = 6;
+
+    explicit TArgValues(int count) : FCount(count)
+    {
+        if (count > Inline) {
+            FMore.resize(size_t(count));
+            FValues = FMore.data();
+            return;
+        }
+        FValues = reinterpret_cast<TValue *>(FInline);
+        for (int i = 0; i < count; ++i) new (FValues + i) TValue();
+    }
+    ~TArgValues()
+    {
+        if (FMore.empty())
+            for (int i = 0; i < FCount; ++i) FValues[i].~TValue();
+    }
+    TArgValues(const TArgValues &) = delete;
+    TArgValues &operator=(const TArgValues &) = delete;
+    TValue *Data() { return FValues; }
+
+private:
+    alignas(TValue) unsigned char FInline[Inline * sizeof(TValue)];
+    std::vector<TValue> FMore;
+    TValue *FValues = nullptr;
+    int FCount;
+};
+
+} // namespace
+
 TValue TBuiltinExpr::Eval(TExec &x)
 {
-    constexpr int Inline = 6;
+    constexpr int Inline = TArgValues::Inline;
     const int count = int(Args.size());
-    TValue temps[Inline];
+    TArgValues temps(count);
     TValue *pointers[Inline];
-    std::vector<TValue> moreTemps;
     std::vector<TValue *> morePointers;
-    TValue *tempBase = temps;
+    TValue *tempBase = temps.Data();
     TValue **pointerBase = pointers;
     if (count > Inline) {
-        moreTemps.resize(count);
         morePointers.resize(count);
-        tempBase = moreTemps.data();
         pointerBase = morePointers.data();
     }
     // Values first, references last: evaluating an argument must not move the storage a
@@ -660,7 +729,9 @@ TFlow TAssignStmt::Exec(TExec &x)
         if (Type == TTypeKind::Variant || Type == TTypeKind::Array || Type == TTypeKind::Object ||
             (Type == TTypeKind::Int && value.IsInt()) || (Type == TTypeKind::Str && value.IsStr()) ||
             (Type == TTypeKind::Float && value.IsFloat()) || (Type == TTypeKind::Bool && value.IsBool())) {
-            *target = std::move(value);
+            // A counter in a loop: the number alone changes.
+            if (value.IsInt() && target->IsInt()) target->SetInt(value.RawInt());
+            else *target = std::move(value);
         } else {
             x.At(*this);
             *target = CoerceValue(value, Type);

@@ -26,9 +26,34 @@ bool TExceptionObject::SetMember(TExec &, int member, TValue *const *, int count
     return true;
 }
 
+namespace {
+
+// QString::compare ignoring case, with the letters A to Z folded here: Qt folds every
+// character through the Unicode tables, which made sorting a list of plain items cost more
+// than building it. From the first character outside ASCII on, Qt compares the rest, given
+// whole: a character beyond U+FFFF folds by both of its halves.
+int CompareIgnoringCase(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x == y) continue;
+        if (x >= 0x80 || y >= 0x80) {
+            const qsizetype from = i > 0 && QChar::isHighSurrogate(a[i - 1].unicode()) ? i - 1 : i;
+            return a.sliced(from).compare(b.sliced(from), Qt::CaseInsensitive);
+        }
+        if (x >= u'A' && x <= u'Z') x += 32;
+        if (y >= u'A' && y <= u'Z') y += 32;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
 int TStringListObject::Compare(const QString &a, const QString &b) const
 {
-    return a.compare(b, CaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    return CaseSensitive ? a.compare(b, Qt::CaseSensitive) : CompareIgnoringCase(a, b);
 }
 
 // Binary search of a sorted list: the index of the first item not less than text.

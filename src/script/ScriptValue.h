@@ -78,7 +78,9 @@ public:
         }
         return *this;
     }
-    ~TValue() { ReleaseObject(); }
+    // Inlined where the compiler would call it: every operator's temporaries end here, and
+    // for a number the whole of it is two tests.
+    [[gnu::always_inline]] inline ~TValue() { ReleaseObject(); }
 
     TValueKind Kind() const { return FKind; }
     bool IsNull() const { return FKind == TValueKind::Null; }

@@ -230,9 +230,8 @@ TeField *TeFields::GetItem(int index) const
 
 TeField *TeFields::FindField(const QString &fieldName) const
 {
-    const QString key = FieldNameKey(fieldName);
     for (const auto &field : FItems)
-        if (FieldNameKey(field->FieldName) == key)
+        if (SameFieldName(field->FieldName, fieldName))
             return field.get();
     return nullptr;
 }

@@ -115,6 +115,19 @@ QString FieldNameKey(const QString &name)
     return key;
 }
 
+bool SameFieldName(QStringView a, QStringView b)
+{
+    a = TrimmedView(a);
+    b = TrimmedView(b);
+    if (a.size() != b.size())
+        return false;
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (upper(a[i].unicode()) != upper(b[i].unicode()))
+            return false;
+    return true;
+}
+
 void RaiseListIndexError(int index)
 {
     throw TStoreError(u"List index out of bounds (%1)"_s.arg(index));
@@ -452,9 +465,8 @@ void TMFields::Clear()
 
 TMField *TMFields::FindField(const QString &fieldName) const
 {
-    const QString key = FieldNameKey(fieldName);
     for (const auto &field : FItems)
-        if (FieldNameKey(field->FieldName) == key)
+        if (SameFieldName(field->FieldName, fieldName))
             return field.get();
     return nullptr;
 }

@@ -153,5 +153,8 @@ private:
 // Matches field and column names the way every stored table expects: surrounding blanks
 // and ASCII letter case do not count.
 QString FieldNameKey(const QString &name);
+// Whether two names give the same key, compared in place: lookups by name run for every
+// value written, where building two keys per field compared costs more than the lookup.
+bool SameFieldName(QStringView a, QStringView b);
 // The error of a list index outside its list (position given as the index).
 [[noreturn]] void RaiseListIndexError(int index);

@@ -1,3 +1,4 @@
+#include "LargePages.h"
 #include "QtPrinters.h"
 #include "SafeFile.h"
 #include "TempHome.h"
@@ -218,6 +219,25 @@ TEST(TextCodec, ATextOfManyMegabytesRoundTripsInEveryEncoding)
         const QByteArray lineBytes = EncodeText(line, encoding).sliced(EncodingMark(encoding).size());
         EXPECT_TRUE(bytes == EncodingMark(encoding).toByteArray() + lineBytes.repeated(text.size() / line.size()));
     }
+}
+
+TEST(TextCodec, AFileOfManyMegabytesWithoutMarkReadsWholeAsUtf8)
+{
+    // Past the size from which a file is read, and its text decoded, into advised buffers.
+    QString text;
+    const QString line = u"<li>北京市海淀区 😀 ascii only here,€</li>\r\n"_s;
+    while (EncodeText(line, TTextEncoding::Utf8Bom).size() * (text.size() / line.size()) < LargePageWorthwhile + 4096)
+        text += line;
+    const QByteArray bytes = EncodeText(text, TTextEncoding::Utf8Bom).sliced(EncodingMark(TTextEncoding::Utf8Bom).size());
+    TTempHome home;
+    const QString path = home.File(u"page.html"_s);
+    WriteFileAtomically(path, bytes);
+    const QByteArray read = ReadWholeFile(path);
+    EXPECT_TRUE(read == bytes);   // not EXPECT_EQ: a failure would print megabytes
+    EXPECT_TRUE(DecodeFileText(read) == text);
+    // One byte that is not UTF-8 at the very end still makes the whole file GB18030.
+    const QByteArray broken = read + QByteArray("\xFF");
+    EXPECT_TRUE(DecodeFileText(broken) == DecodeText(broken).Text);
 }
 
 TEST(TextCodec, Utf8ReadsAndWritesAsQtsWholeTextFunctions)

@@ -154,6 +154,16 @@ const TProgramCase Programs[] = {
      "ShowMessage(IntToStr(L.Count) + L[1] + L[2]); L.Clear; L.Text := 'one'#13#10'two'#10'three'#13#10; ShowMessage(IntToStr(L.Count) + L[2]); "
      "ShowMessage(StringReplace(L.Text, #13#10, '/', [rfReplaceAll])); finally L.Free; end; end;",
      "3Cherryapple2|apple,banana,Cherry|\"x y\",Cherry,\"q\"\"t\",|3b cd\"e|3three|one/two/three/"},
+    // Letters A to Z fold to a to z, other characters keep their order (blanks and "[" before
+    // letters); items equal but for case keep their order; past the first character outside
+    // ASCII the rest is compared by its case folding, also for a character beyond U+FFFF
+    // (U+10400 against its lower case U+10428, alike in their first half).
+    {"StringListSortIgnoresCase", "",
+     "var L: TStringList; begin L := TStringList.Create; L.CommaText := 'beta,Alpha,alpha2,[x,\"b eta\",ab,ALPHA,zed'; "
+     "L.Add(#201'clair'); L.Add(#233'a'); L.Add('Zed'#233); L.Add('zed'#201'A'); L.Sort; ShowMessage(L.CommaText); "
+     "ShowMessage(IntToStr(L.IndexOf('ZED'))); L.Add('x'#55297#56360); ShowMessage(IntToStr(L.IndexOf('X'#55297#56320))); "
+     "L.Free; end;",
+     "[x,ab,Alpha,ALPHA,alpha2,\"b eta\",beta,zed,Zed\u00e9,zed\u00c9A,\u00e9a,\u00c9clair|7|12"},
     {"StringListNamesValuesDelimited", "",
      "var L: TStringList; begin L := TStringList.Create; L.Add('host=example.com'); L.Add('port=80'); "
      "ShowMessage(L.Values['PORT'] + L.Names[0] + L.ValueFromIndex[0] + IntToStr(L.IndexOfName('port'))); L.Values['port'] := '81'; "

@@ -98,12 +98,24 @@ TEST(PelMemoryDataSet, FieldLookupIgnoresCaseAndBlanks)
 {
     TPelMemoryDataSet table;
     TMField *id = table.Fields()->Add(u"ID"_s, TMFieldType::mftString);
-    EXPECT_EQ(table.FindField(u"id"_s), id);
-    EXPECT_EQ(table.FindField(u" ID "_s), id);
-    EXPECT_EQ(table.FindField(u"IDX"_s), nullptr);
+    TMField *url = table.Fields()->Add(u" Url\t"_s, TMFieldType::mftString);
+    TMField *accented = table.Fields()->Add(u"é"_s, TMFieldType::mftString);
+    const struct
+    {
+        QString Name;
+        TMField *Found;
+    } cases[] = {
+        {u"id"_s, id}, {u" ID "_s, id}, {u"IDX"_s, nullptr}, {u"I"_s, nullptr}, {u"URL"_s, url}, {u"url\n"_s, url},
+        {u"é"_s, accented},
+        {u"É"_s, nullptr},   // only the letters A to Z match regardless of case
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        EXPECT_EQ(table.FindField(c.Name), c.Found);
+    }
     table.setObjectName(u"mdsRule"_s);
-    EXPECT_EQ(ErrorText<TStoreError>([&] { table.FieldByName(u"URL"_s); }), u"mdsRule不存在的字段名[URL]"_s);
-    EXPECT_EQ(ErrorText<TStoreError>([&] { table.Fields()->FieldByName(u"URL"_s); }), u"不存在的字段名[URL]"_s);
+    EXPECT_EQ(ErrorText<TStoreError>([&] { table.FieldByName(u"KEY"_s); }), u"mdsRule不存在的字段名[KEY]"_s);
+    EXPECT_EQ(ErrorText<TStoreError>([&] { table.Fields()->FieldByName(u"KEY"_s); }), u"不存在的字段名[KEY]"_s);
     table.S(u"nothing"_s, u"x"_s);   // no such field: no error, nothing stored
 }
 

@@ -97,7 +97,7 @@ int ExtractCommand(const QStringList &args)
             return 1;
         }
         QString page = DecodeFileText(ReadWholeFile(pageFile));
-        if (page.trimmed().isEmpty()) {
+        if (QStringView(page).trimmed().isEmpty()) {
             ToolErr(u"garner-tool extract: 文件是空的："_s + pageFile);
             return 1;
         }
