@@ -100,6 +100,17 @@ struct TGlobalExpr final : TExpr
     int Slot;
 };
 
+// Where an operator finds an operand: a local variable or a constant is read in place, an
+// operator is evaluated by a direct call, and only the rest goes through the node's table.
+struct TOperandPlace
+{
+    enum class TWhere : quint8 { Stored, Computed, Local, Constant, Binary };
+    TWhere Where = TWhere::Computed;
+    int Slot = 0;
+    const TValue *Constant = nullptr;
+    static TOperandPlace Of(TExpr &operand);
+};
+
 enum class TOp : quint8 {
     Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, In, Neg, Not, Plus
 };
@@ -118,6 +129,8 @@ struct TBinaryExpr final : TExpr
     TOp Op = TOp::Add;
     TExprPtr Left;
     TExprPtr Right;
+    TOperandPlace LeftAt;
+    TOperandPlace RightAt;
 };
 
 // a op b op c ...: a run of two or more adding or multiplying operators, evaluated left to
@@ -208,6 +221,20 @@ struct TNewExpr final : TExpr
 
 // ---- statements
 
+// The condition of an if, while or repeat. Most are comparisons, and those are tested by a
+// direct call rather than through the node's table.
+struct TCondition
+{
+    TExprPtr Expr;
+    TBinaryExpr *Comparison = nullptr;
+    void Set(TExprPtr expr)
+    {
+        Expr = std::move(expr);
+        Comparison = dynamic_cast<TBinaryExpr *>(Expr.get());
+    }
+    bool Test(TExec &x) { return Comparison ? Comparison->TBinaryExpr::Test(x) : Expr->Test(x); }
+};
+
 struct TExprStmt final : TStmt
 {
     TFlow Exec(TExec &x) override;
@@ -222,6 +249,9 @@ struct TAssignStmt final : TStmt
     TTypeKind Type = TTypeKind::Variant;
     // Target := Target + Value on a string variable appends in place.
     bool Append = false;
+    // A local variable's slot, stored into without a call; -1 for any other target.
+    int TargetSlot = -1;
+    TOperandPlace ValueAt;
 };
 
 // Assignment to a name the interpreter does not know: the host's set-value callback.
@@ -249,7 +279,7 @@ struct TBlockStmt final : TStmt
 struct TIfStmt final : TStmt
 {
     TFlow Exec(TExec &x) override;
-    TExprPtr Cond;
+    TCondition Cond;
     TStmtPtr Then;
     TStmtPtr Else;
 };
@@ -257,14 +287,14 @@ struct TIfStmt final : TStmt
 struct TWhileStmt final : TStmt
 {
     TFlow Exec(TExec &x) override;
-    TExprPtr Cond;
+    TCondition Cond;
     TStmtPtr Body;
 };
 
 struct TRepeatStmt final : TStmt
 {
     TFlow Exec(TExec &x) override;
-    TExprPtr Cond;
+    TCondition Cond;
     std::vector<TStmtPtr> Body;
 };
 

@@ -131,7 +131,46 @@ const TValue &ReadOperand(TExpr &operand, TExec &x, TValue &held)
     return held;
 }
 
+[[gnu::always_inline]] inline const TValue &ReadOperand(const TOperandPlace &at, TExpr &operand, TExec &x, TValue &held)
+{
+    switch (at.Where) {
+    case TOperandPlace::TWhere::Local: return x.Frame[at.Slot];
+    case TOperandPlace::TWhere::Constant: return *at.Constant;
+    case TOperandPlace::TWhere::Binary: held = static_cast<TBinaryExpr &>(operand).TBinaryExpr::Eval(x); return held;
+    case TOperandPlace::TWhere::Computed: held = operand.Eval(x); return held;
+    default: return ReadOperand(operand, x, held);
+    }
+}
+
+// The value of an expression, by a direct call where its place allows one.
+[[gnu::always_inline]] inline TValue EvalAt(const TOperandPlace &at, TExpr &expr, TExec &x)
+{
+    switch (at.Where) {
+    case TOperandPlace::TWhere::Local: return x.Frame[at.Slot];
+    case TOperandPlace::TWhere::Constant: return *at.Constant;
+    case TOperandPlace::TWhere::Binary: return static_cast<TBinaryExpr &>(expr).TBinaryExpr::Eval(x);
+    default: return expr.Eval(x);
+    }
+}
+
 } // namespace
+
+TOperandPlace TOperandPlace::Of(TExpr &operand)
+{
+    TOperandPlace place;
+    if (auto *local = dynamic_cast<TLocalExpr *>(&operand)) {
+        place.Where = TWhere::Local;
+        place.Slot = local->Slot;
+    } else if (auto *constant = dynamic_cast<TConstExpr *>(&operand)) {
+        place.Where = TWhere::Constant;
+        place.Constant = &constant->Value;
+    } else if (dynamic_cast<TBinaryExpr *>(&operand)) {
+        place.Where = TWhere::Binary;
+    } else if (dynamic_cast<TGlobalExpr *>(&operand) || dynamic_cast<TVarParamExpr *>(&operand)) {
+        place.Where = TWhere::Stored;
+    }
+    return place;
+}
 
 // -1, 0, 1; 2 when the two do not compare (null against a value, objects by order).
 int CompareValues(TExec &x, const TValue &a, const TValue &b)
@@ -212,8 +251,8 @@ bool TBinaryExpr::Test(TExec &x)
 {
     if (Op < TOp::Eq || Op > TOp::Ge) return TExpr::Test(x);
     TValue leftHeld, rightHeld;
-    const TValue *lp = &ReadOperand(*Left, x, leftHeld);
-    const TValue *rp = &ReadOperand(*Right, x, rightHeld);
+    const TValue *lp = &ReadOperand(LeftAt, *Left, x, leftHeld);
+    const TValue *rp = &ReadOperand(RightAt, *Right, x, rightHeld);
     int c;
     if (lp->IsInt() && rp->IsInt()) {
         c = lp->RawInt() < rp->RawInt() ? -1 : lp->RawInt() > rp->RawInt() ? 1 : 0;
@@ -412,8 +451,8 @@ TValue TBinaryExpr::Eval(TExec &x)
     }
     // Variables and constants are read in place; only computed operands are held.
     TValue leftHeld, rightHeld;
-    const TValue &l = ReadOperand(*Left, x, leftHeld);
-    const TValue &r = ReadOperand(*Right, x, rightHeld);
+    const TValue &l = ReadOperand(LeftAt, *Left, x, leftHeld);
+    const TValue &r = ReadOperand(RightAt, *Right, x, rightHeld);
     return Combine(x, *this, Op, l, r);
 }
 
@@ -724,8 +763,8 @@ TFlow TAssignStmt::Exec(TExec &x)
         *target = CoerceValue(Arithmetic(x, TOp::Add, *target, value), Type);
         return TFlow::Normal;
     }
-    TValue value = Value->Eval(x);
-    if (TValue *target = Target->Ref(x)) {
+    TValue value = EvalAt(ValueAt, *Value, x);
+    if (TValue *target = TargetSlot >= 0 ? &x.Frame[TargetSlot] : Target->Ref(x)) {
         if (Type == TTypeKind::Variant || Type == TTypeKind::Array || Type == TTypeKind::Object ||
             (Type == TTypeKind::Int && value.IsInt()) || (Type == TTypeKind::Str && value.IsStr()) ||
             (Type == TTypeKind::Float && value.IsFloat()) || (Type == TTypeKind::Bool && value.IsBool())) {
@@ -815,7 +854,7 @@ TFlow TBlockStmt::Exec(TExec &x)
 TFlow TIfStmt::Exec(TExec &x)
 {
     x.At(*this);
-    if (Cond->Test(x)) return Then ? Then->Exec(x) : TFlow::Normal;
+    if (Cond.Test(x)) return Then ? Then->Exec(x) : TFlow::Normal;
     return Else ? Else->Exec(x) : TFlow::Normal;
 }
 
@@ -823,7 +862,7 @@ TFlow TWhileStmt::Exec(TExec &x)
 {
     for (;;) {
         x.At(*this);
-        if (!Cond->Test(x)) return TFlow::Normal;
+        if (!Cond.Test(x)) return TFlow::Normal;
         if (Body) {
             const TFlow flow = Body->Exec(x);
             if (flow == TFlow::Break) return TFlow::Normal;
@@ -843,7 +882,7 @@ TFlow TRepeatStmt::Exec(TExec &x)
             if (flow == TFlow::Continue) break;
         }
         x.At(*this);
-        if (Cond->Test(x)) return TFlow::Normal;
+        if (Cond.Test(x)) return TFlow::Normal;
         x.Tick();
     }
 }

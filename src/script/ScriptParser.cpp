@@ -699,7 +699,7 @@ TStmtPtr TParser::IfStmt()
 {
     auto node = Make<TIfStmt>(Tok());
     Next();
-    node->Cond = Expression();
+    node->Cond.Set(Expression());
     Expect(TTok::Then);
     Enter();
     if (!Is(TTok::Else)) node->Then = Statement();
@@ -724,7 +724,7 @@ TStmtPtr TParser::WhileStmt()
 {
     auto node = Make<TWhileStmt>(Tok());
     Next();
-    node->Cond = Expression();
+    node->Cond.Set(Expression());
     Expect(TTok::Do);
     node->Body = LoopBody();
     return node;
@@ -741,7 +741,7 @@ TStmtPtr TParser::RepeatStmt()
     --FLoopDepth;
     node->Body = std::move(block->Body);
     Next();
-    node->Cond = Expression();
+    node->Cond.Set(Expression());
     return node;
 }
 
@@ -951,8 +951,10 @@ TStmtPtr TParser::SimpleStmt()
                 }
             }
         }
+        if (auto *local = dynamic_cast<TLocalExpr *>(target.get())) node->TargetSlot = local->Slot;
         node->Target = std::move(target);
         node->Value = std::move(value);
+        node->ValueAt = TOperandPlace::Of(*node->Value);
         return node;
     }
     if (hostAssign) {
@@ -976,6 +978,8 @@ TExprPtr TParser::Binary(const TNode &at, TOp op, TExprPtr left, TExprPtr right)
     node->Op = op;
     node->Left = std::move(left);
     node->Right = std::move(right);
+    node->LeftAt = TOperandPlace::Of(*node->Left);
+    node->RightAt = TOperandPlace::Of(*node->Right);
     return node;
 }
 

@@ -63,6 +63,34 @@ bool ScriptParseFloat(QStringView text, double &out)
     return ok;
 }
 
+void TValue::ReleasePayload()
+{
+    if (FKind == TValueKind::Str) FStr.~QString();
+    else if (FKind == TValueKind::Object) FObj->Release();
+}
+
+TValue &TValue::AssignPayload(const TValue &other)
+{
+    if (FKind == TValueKind::Str && other.FKind == TValueKind::Str) {
+        FStr = other.FStr;
+    } else if (this != &other) {
+        // Copied first: other may belong to what this value releases (an element of its array).
+        TValue copy(other);
+        TakePayload(copy);
+    }
+    return *this;
+}
+
+TValue &TValue::TakePayload(TValue &other) noexcept
+{
+    if (this == &other) return *this;
+    // Taken over before anything is released, for the same reason.
+    TValue taken(std::move(other));
+    if (HasPayload()) ReleasePayload();
+    Relocate(taken);
+    return *this;
+}
+
 QString TValue::TypeName() const
 {
     switch (FKind) {

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <cstring>
 #include <utility>
 
 // The interpreter's variant: null, boolean, 64-bit integer, float, UTF-16 string, object or
@@ -41,46 +42,41 @@ public:
     TValue(int value) : FKind(TValueKind::Int), FInt(value) {}
     TValue(qint64 value) : FKind(TValueKind::Int), FInt(value) {}
     TValue(double value) : FKind(TValueKind::Float), FFloat(value) {}
-    TValue(const QString &value) : FStr(value), FKind(TValueKind::Str), FInt(0) {}
-    TValue(QString &&value) : FStr(std::move(value)), FKind(TValueKind::Str), FInt(0) {}
+    TValue(const QString &value) : FKind(TValueKind::Str), FStr(value) {}
+    TValue(QString &&value) : FKind(TValueKind::Str), FStr(std::move(value)) {}
     TValue(const char16_t *) = delete;
     explicit TValue(TScriptObject *object) : FKind(object ? TValueKind::Object : TValueKind::Null), FObj(object)
     {
         if (object) object->AddRef();
     }
-    TValue(const TValue &other) : FStr(other.FStr), FKind(other.FKind), FInt(other.FInt)
+    TValue(const TValue &other) : FKind(other.FKind), FInt(0)
     {
+        if (FKind == TValueKind::Str) new (&FStr) QString(other.FStr);
+        else FInt = other.FInt;
         if (FKind == TValueKind::Object) FObj->AddRef();
     }
-    TValue(TValue &&other) noexcept : FStr(std::move(other.FStr)), FKind(other.FKind), FInt(other.FInt)
-    {
-        other.FKind = TValueKind::Null;
-    }
+    TValue(TValue &&other) noexcept { Relocate(other); }
+    // Two numbers (the common case in a loop) are copied inline; the rest takes a call.
     TValue &operator=(const TValue &other)
     {
-        if (this != &other) {
-            if (other.FKind == TValueKind::Object) other.FObj->AddRef();
-            ReleaseObject();
-            FStr = other.FStr;
-            FKind = other.FKind;
-            FInt = other.FInt;
-        }
+        if (HasPayload() || other.HasPayload()) return AssignPayload(other);
+        FKind = other.FKind;
+        FInt = other.FInt;
         return *this;
     }
     TValue &operator=(TValue &&other) noexcept
     {
-        if (this != &other) {
-            ReleaseObject();
-            FStr = std::move(other.FStr);
-            FKind = other.FKind;
-            FInt = other.FInt;
-            other.FKind = TValueKind::Null;
-        }
+        if (HasPayload() || other.HasPayload()) return TakePayload(other);
+        FKind = other.FKind;
+        FInt = other.FInt;
         return *this;
     }
     // Inlined where the compiler would call it: every operator's temporaries end here, and
-    // for a number the whole of it is two tests.
-    [[gnu::always_inline]] inline ~TValue() { ReleaseObject(); }
+    // for a number the whole of it is one test.
+    [[gnu::always_inline]] inline ~TValue()
+    {
+        if (HasPayload()) ReleasePayload();
+    }
 
     TValueKind Kind() const { return FKind; }
     bool IsNull() const { return FKind == TValueKind::Null; }
@@ -95,8 +91,16 @@ public:
     bool RawBool() const { return FBool; }
     qint64 RawInt() const { return FInt; }
     double RawFloat() const { return FFloat; }
-    const QString &RawStr() const { return FStr; }
-    QString &RawStr() { return FStr; }
+    const QString &RawStr() const
+    {
+        Q_ASSERT(FKind == TValueKind::Str);
+        return FStr;
+    }
+    QString &RawStr()
+    {
+        Q_ASSERT(FKind == TValueKind::Str);
+        return FStr;
+    }
     TScriptObject *RawObject() const { return FKind == TValueKind::Object ? FObj : nullptr; }
 
     void SetInt(qint64 value)
@@ -114,18 +118,29 @@ public:
     QString TypeName() const;
 
 private:
-    void ReleaseObject()
+    // Strings and objects own something; the kinds before them are plain bits.
+    bool HasPayload() const { return FKind >= TValueKind::Str; }
+    void ReleasePayload();
+    // Moves the bits of from here, leaving it null. A QString may be moved in memory as it is
+    // (Qt's containers do the same), so no string is made or dropped.
+    void Relocate(TValue &from) noexcept
     {
-        if (FKind == TValueKind::Object) FObj->Release();
+        std::memcpy(static_cast<void *>(&FStr), static_cast<const void *>(&from.FStr), sizeof(QString));
+        FKind = from.FKind;
+        from.FKind = TValueKind::Null;
     }
+    TValue &AssignPayload(const TValue &other);
+    TValue &TakePayload(TValue &other) noexcept;
 
-    QString FStr;
     TValueKind FKind;
+    // The string shares the union with the scalars: making or dropping a number touches no
+    // string header.
     union {
         bool FBool;
         qint64 FInt;
         double FFloat;
         TScriptObject *FObj;
+        QString FStr;
     };
 };
 
