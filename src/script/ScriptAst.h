@@ -115,6 +115,17 @@ enum class TOp : quint8 {
     Add, Sub, Mul, Divide, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Gt, Le, Ge, In, Neg, Not, Plus
 };
 
+// The operators that give an integer for two integers (division may refuse: by 0 or -1).
+inline bool IsIntArithmetic(TOp op)
+{
+    return op == TOp::Add || op == TOp::Sub || op == TOp::Mul || op == TOp::IntDiv || op == TOp::Mod;
+}
+
+inline bool IsComparison(TOp op)
+{
+    return op >= TOp::Eq && op <= TOp::Ge;
+}
+
 struct TUnaryExpr final : TExpr
 {
     TValue Eval(TExec &x) override;
@@ -131,6 +142,20 @@ struct TBinaryExpr final : TExpr
     TExprPtr Right;
     TOperandPlace LeftAt;
     TOperandPlace RightAt;
+    // Both operands are local variables, constants or plain arithmetic of their own: reading
+    // them has no effect, so integers are computed directly, and any other operands are
+    // evaluated in full afterwards.
+    bool Plain = false;
+    // Sets the operand places and Plain once the operands are in place.
+    void Prepare();
+    // The result of integer operands (0 or 1 for a comparison); false, having changed nothing,
+    // when an operand is not an integer or the operator needs the full evaluation.
+    bool IntResult(TExec &x, qint64 &out);
+
+private:
+    // Apart from the integer path, which then needs no stack frame of its own.
+    TValue EvalInFull(TExec &x);
+    bool TestInFull(TExec &x);
 };
 
 // a op b op c ...: a run of two or more adding or multiplying operators, evaluated left to
@@ -252,6 +277,11 @@ struct TAssignStmt final : TStmt
     // A local variable's slot, stored into without a call; -1 for any other target.
     int TargetSlot = -1;
     TOperandPlace ValueAt;
+    // A local integer variable given plain integer arithmetic: computed in place.
+    bool IntArithmetic = false;
+
+private:
+    TFlow ExecInFull(TExec &x);
 };
 
 // Assignment to a name the interpreter does not know: the host's set-value callback.

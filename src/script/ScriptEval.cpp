@@ -172,6 +172,59 @@ TOperandPlace TOperandPlace::Of(TExpr &operand)
     return place;
 }
 
+void TBinaryExpr::Prepare()
+{
+    LeftAt = TOperandPlace::Of(*Left);
+    RightAt = TOperandPlace::Of(*Right);
+    auto plain = [](const TOperandPlace &at, TExpr &operand) {
+        if (at.Where == TOperandPlace::TWhere::Local || at.Where == TOperandPlace::TWhere::Constant) return true;
+        auto *inner = at.Where == TOperandPlace::TWhere::Binary ? static_cast<TBinaryExpr *>(&operand) : nullptr;
+        return inner && inner->Plain && IsIntArithmetic(inner->Op);
+    };
+    Plain = plain(LeftAt, *Left) && plain(RightAt, *Right);
+}
+
+namespace {
+
+bool IntOperand(const TOperandPlace &at, TExpr &operand, TExec &x, qint64 &out)
+{
+    const TValue *value;
+    switch (at.Where) {
+    case TOperandPlace::TWhere::Local: value = &x.Frame[at.Slot]; break;
+    case TOperandPlace::TWhere::Constant: value = at.Constant; break;
+    default: return static_cast<TBinaryExpr &>(operand).IntResult(x, out);   // plain arithmetic
+    }
+    if (!value->IsInt()) return false;
+    out = value->RawInt();
+    return true;
+}
+
+} // namespace
+
+bool TBinaryExpr::IntResult(TExec &x, qint64 &out)
+{
+    qint64 a, b;
+    if (!IntOperand(LeftAt, *Left, x, a) || !IntOperand(RightAt, *Right, x, b)) return false;
+    switch (Op) {
+    case TOp::Add: out = qint64(quint64(a) + quint64(b)); return true;
+    case TOp::Sub: out = qint64(quint64(a) - quint64(b)); return true;
+    case TOp::Mul: out = qint64(quint64(a) * quint64(b)); return true;
+    case TOp::IntDiv:
+    case TOp::Mod:
+        // Division by zero raises, and by -1 may overflow: the full evaluation does both.
+        if (b == 0 || b == -1) return false;
+        out = Op == TOp::IntDiv ? a / b : a % b;
+        return true;
+    case TOp::Eq: out = a == b; return true;
+    case TOp::Ne: out = a != b; return true;
+    case TOp::Lt: out = a < b; return true;
+    case TOp::Gt: out = a > b; return true;
+    case TOp::Le: out = a <= b; return true;
+    case TOp::Ge: out = a >= b; return true;
+    default: return false;
+    }
+}
+
 // -1, 0, 1; 2 when the two do not compare (null against a value, objects by order).
 int CompareValues(TExec &x, const TValue &a, const TValue &b)
 {
@@ -249,7 +302,13 @@ bool TExpr::Test(TExec &x)
 
 bool TBinaryExpr::Test(TExec &x)
 {
-    if (Op < TOp::Eq || Op > TOp::Ge) return TExpr::Test(x);
+    if (qint64 truth; Plain && IsComparison(Op) && IntResult(x, truth)) return truth != 0;
+    return TestInFull(x);
+}
+
+[[gnu::noinline]] bool TBinaryExpr::TestInFull(TExec &x)
+{
+    if (!IsComparison(Op)) return TExpr::Test(x);
     TValue leftHeld, rightHeld;
     const TValue *lp = &ReadOperand(LeftAt, *Left, x, leftHeld);
     const TValue *rp = &ReadOperand(RightAt, *Right, x, rightHeld);
@@ -348,6 +407,7 @@ TValue CombineOther(TExec &x, const TNode &at, TOp op, const TValue &l, const TV
 
 // Every other binary operator, at the operator's place. Integers, by far the most common
 // operands of a loop, are done inline in the caller; the rest takes a call.
+static_assert(TOp::Add < TOp::Divide && TOp::Sub < TOp::Divide && TOp::Mul < TOp::Divide, "arithmetic first");
 [[gnu::always_inline]] inline TValue Combine(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r)
 {
     if (l.IsInt() && r.IsInt()) {
@@ -367,6 +427,19 @@ TValue CombineOther(TExec &x, const TNode &at, TOp op, const TValue &l, const TV
             if (b != 0 && b != -1) return TValue(op == TOp::IntDiv ? a / b : a % b);
             break;
         default: break;
+        }
+    }
+    // Arithmetic on floats, the other common case, is done inline as well.
+    if (op <= TOp::Divide && l.IsNumber() && r.IsNumber()) {
+        const double a = l.IsFloat() ? l.RawFloat() : double(l.RawInt());
+        const double b = r.IsFloat() ? r.RawFloat() : double(r.RawInt());
+        switch (op) {
+        case TOp::Add: return TValue(a + b);
+        case TOp::Sub: return TValue(a - b);
+        case TOp::Mul: return TValue(a * b);
+        default:
+            if (b != 0) return TValue(a / b);
+            break;
         }
     }
     return CombineOther(x, at, op, l, r);
@@ -441,6 +514,12 @@ bool CombineFloats(TOp op, const TValue &l, const TValue &r, TValue &out)
 } // namespace
 
 TValue TBinaryExpr::Eval(TExec &x)
+{
+    if (qint64 result; Plain && IntResult(x, result)) return IsComparison(Op) ? TValue(result != 0) : TValue(result);
+    return EvalInFull(x);
+}
+
+[[gnu::noinline]] TValue TBinaryExpr::EvalInFull(TExec &x)
 {
     if (Op == TOp::And || Op == TOp::Or) {
         TValue l = Left->Eval(x);
@@ -645,6 +724,14 @@ TValue TBuiltinExpr::Eval(TExec &x)
 {
     constexpr int Inline = TArgValues::Inline;
     const int count = int(Args.size());
+    // One value argument, as Sqrt(i) or IntToStr(n) in a loop: no room to prepare.
+    if (count == 1 && !(Builtin->VarMask & 1)) {
+        TValue value = Args[0]->Eval(x);
+        TValue *pointer = &value;
+        x.At(*this);
+        TArgs args{x, *Builtin, &pointer, 1};
+        return Builtin->Fn(args);
+    }
     TArgValues temps(count);
     TValue *pointers[Inline];
     std::vector<TValue *> morePointers;
@@ -752,6 +839,18 @@ TFlow TExprStmt::Exec(TExec &x)
 TFlow TAssignStmt::Exec(TExec &x)
 {
     x.At(*this);
+    if (IntArithmetic) {
+        TValue &target = x.Frame[TargetSlot];
+        if (qint64 result; target.IsInt() && static_cast<TBinaryExpr &>(*Value).IntResult(x, result)) {
+            target.SetInt(result);
+            return TFlow::Normal;
+        }
+    }
+    return ExecInFull(x);
+}
+
+[[gnu::noinline]] TFlow TAssignStmt::ExecInFull(TExec &x)
+{
     if (Append) {
         TValue *target = Target->Ref(x);
         TValue value = Value->Eval(x);

@@ -955,6 +955,9 @@ TStmtPtr TParser::SimpleStmt()
         node->Target = std::move(target);
         node->Value = std::move(value);
         node->ValueAt = TOperandPlace::Of(*node->Value);
+        if (auto *arithmetic = dynamic_cast<TBinaryExpr *>(node->Value.get()))
+            node->IntArithmetic = !node->Append && node->TargetSlot >= 0 && arithmetic->Plain && IsIntArithmetic(arithmetic->Op) &&
+                                  (node->Type == TTypeKind::Int || node->Type == TTypeKind::Variant);
         return node;
     }
     if (hostAssign) {
@@ -978,8 +981,7 @@ TExprPtr TParser::Binary(const TNode &at, TOp op, TExprPtr left, TExprPtr right)
     node->Op = op;
     node->Left = std::move(left);
     node->Right = std::move(right);
-    node->LeftAt = TOperandPlace::Of(*node->Left);
-    node->RightAt = TOperandPlace::Of(*node->Right);
+    node->Prepare();
     return node;
 }
 

@@ -41,6 +41,19 @@ const TProgramCase Programs[] = {
     {"Precedence", "", "begin ShowMessage(IntToStr(2 + 3 * 4 - 10 div 3 mod 2)); ShowMessage(IntToStr(-2 * -3)); "
                        "ShowMessage(BoolToText(not (1 > 2) and (3 >= 3) or False)); end;",
      "13|6|yes"},
+    // Integer operators on local variables and constants are computed apart from the general
+    // evaluation; each case here leaves that path for the general one at a different point.
+    {"IntegerArithmeticEdges", "",
+     "var a, b, n: Integer; v: Variant; x: Double; begin a := 7; b := 0; "
+     "n := 9223372036854775807; n := n + 1; ShowMessage(IntToStr(n)); "
+     "ShowMessage(IntToStr(n div -1) + ' ' + IntToStr(n mod -1) + ' ' + IntToStr(-a div 2) + ' ' + IntToStr(-a mod 2)); "
+     "v := '5'; n := a + v; ShowMessage(IntToStr(n)); "
+     "v := 10; v := v + (a + b); ShowMessage(VarToStr(v)); "
+     "x := a + a; ShowMessage(FloatToStr(x / 4)); "
+     "ShowMessage(BoolToText(a mod 2 = 1) + BoolToText(a * 2 < a + b)); "
+     "try n := a div b; except on E: Exception do ShowMessage(E.ClassName + ': ' + E.Message); end; "
+     "try n := a mod (b * 3); except on E: Exception do ShowMessage(E.ClassName + ': ' + E.Message); end; end;",
+     "-9223372036854775808|-9223372036854775808 0 -3 -1|12|17|3.5|yesno|EDivByZero: Division by zero|EDivByZero: Division by zero"},
     {"FloatArithmetic", "", "begin ShowMessage(FloatToStr(7 / 2)); ShowMessage(FloatToStr(1 / 3)); "
                             "ShowMessage(FloatToStr(1.5e-7)); ShowMessage(FloatToStr(1E15) + ' ' + FloatToStr(-2.5)); end;",
      "3.5|0.333333333333333|1.5E-7|1E15 -2.5"},
