@@ -167,6 +167,7 @@ struct TChainExpr final : TExpr
     {
         TOp Op = TOp::Add;
         TExprPtr Operand;
+        TOperandPlace OperandAt;
     };
     TExprPtr First;
     std::vector<TLink> Links;

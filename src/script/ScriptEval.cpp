@@ -547,7 +547,7 @@ TValue TChainExpr::Eval(TExec &x)
             continue;
         }
         TValue held;
-        const TValue &r = ReadOperand(*link.Operand, x, held);
+        const TValue &r = ReadOperand(link.OperandAt, *link.Operand, x, held);
         // The result is our own: a string grows in place instead of being copied per term.
         if (link.Op == TOp::Add && result.IsStr() && r.IsStr()) {
             result.RawStr().append(r.RawStr());

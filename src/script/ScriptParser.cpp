@@ -1060,6 +1060,7 @@ TExprPtr TParser::LeftAssociative(TExprPtr (TParser::*operand)(), std::optional<
         link.Column = at.Column;
         link.Op = *op;
         link.Operand = (this->*operand)();
+        link.OperandAt = TOperandPlace::Of(*link.Operand);
         links.push_back(std::move(link));
     }
     if (links.empty())
