@@ -89,7 +89,10 @@ def main():
             '          {"NAME": "CODE", "VALUE": "{#start#}<i>{#@#}{#end#}</i>{#@#}"}],'
             ' "MEMO2": {"MEMO_SOURCE": "1-网页", "MEMO_FIRSTRECBS": "<li class=\\"rec\\">", "MEMO_WAINTTIME": "0"},'
             ' "PAGE": {"PAGE_NEEDGOPAGE": "1", "PAGE_GOPAGEBS": "下一页"}}' % base)
-    rule_id = tool(home, 'rules', 'put', category, input=rule).stdout.strip()
+    put = tool(home, 'rules', 'put', '--parent', category, '-', input=rule)
+    if put.returncode != 0:
+        sys.exit('rules put failed: ' + put.stderr.strip())
+    rule_id = put.stdout.strip()
     log_path = os.path.join(home, 'run.log')
     started = time.time()
     run = subprocess.Popen([TOOL, '--home', home, 'run', rule_id, '--log', log_path],
@@ -114,7 +117,7 @@ def main():
                                                       len(window_log.encode()) // 1024), flush=True)
             next_sample += SAMPLE_EVERY
     out, err = run.communicate()
-    print('exit', run.returncode, out.strip())
+    print('exit', run.returncode, out.strip(), err.strip()[-2000:] if run.returncode else '')
     db = sqlite3.connect(os.path.join(home, 'data', rule_id, 'data.dat'))
     titles = [r[0] for r in db.execute('select title from columns order by position')]
     code = titles.index('CODE')

@@ -105,8 +105,16 @@ QVariant TDataTableModel::data(const QModelIndex &index, int role) const
     case TColumnType::Graphic:
         return FTable->CellIsNull(index.row(), index.column()) ? QString() : u"(BLOB)"_s;
     default:
-        return FTable->CellText(index.row(), index.column());
+        break;
     }
+    QString text = FTable->CellText(index.row(), index.column());
+    // A grid cell shows the start of a long value: laying out a value of a megabyte for every
+    // paint took seconds per record. Editing (and what reads the edit role) gets it whole.
+    if (role == Qt::DisplayRole && text.size() > ShownCharacters) {
+        text.truncate(ShownCharacters);
+        text += u'…';
+    }
+    return text;
 }
 
 QVariant TDataTableModel::headerData(int section, Qt::Orientation orientation, int role) const

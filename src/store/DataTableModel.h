@@ -16,6 +16,8 @@ class TDataTableModel : public QAbstractTableModel
 public:
     // Header role that answers whether a column is to be shown.
     static constexpr int ColumnVisibleRole = Qt::UserRole + 1;
+    // Characters of a value a cell shows; the rest is marked with an ellipsis.
+    static constexpr int ShownCharacters = 2000;
 
     explicit TDataTableModel(TDataTable *table, QObject *parent = nullptr);
 

@@ -189,6 +189,18 @@ TEST(DataTable, ModelFollowsTheTable)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.data(model.index(0, 1)).toString(), u"v"_s);
 
+    // A long value shows its start in the cell and stays whole for editing.
+    constexpr int shown = TDataTableModel::ShownCharacters;
+    for (const int length : {shown, shown + 1, 1 << 20}) {
+        const QString value(length, u'字');
+        table.Edit();
+        table.SetText(1, value);
+        table.Post();
+        const QString cell = model.data(model.index(0, 1)).toString();
+        EXPECT_EQ(cell, length == shown ? value : value.left(shown) + u'…') << length;
+        EXPECT_EQ(model.data(model.index(0, 1), Qt::EditRole).toString(), value) << length;
+    }
+
     table.DisableControls();
     for (int i = 0; i < 5; ++i) {
         table.Append();
