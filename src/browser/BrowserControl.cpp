@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QUuid>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineContextMenuRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -49,6 +50,15 @@ std::optional<TLoadFailure> LoadFailureOf(const QWebEngineLoadingInfo &info)
         return std::nullopt;
     const QString reason = info.errorString().trimmed();
     return TLoadFailure{0, reason.isEmpty() ? u"error %1"_s.arg(info.errorCode()) : reason, info.errorCode()};
+}
+
+// A run collects pages, never files: what a link to a file was, for the log.
+TLoadFailure RefusedDownloadOf(const QWebEngineDownloadRequest &download)
+{
+    QString what = download.mimeType();
+    if (download.totalBytes() >= 0)
+        what += u"，"_s + QString::number(download.totalBytes() / 1048576.0, 'f', 1) + u" MB"_s;
+    return TLoadFailure{0, u"链接指向下载文件（"_s + what + u"），不下载："_s + download.url().toString().left(200)};
 }
 
 } // namespace
@@ -213,6 +223,14 @@ TBrowserControl::TBrowserControl(QWidget *parentPanel, QWebEngineProfile *profil
         layout->addWidget(this);
     }
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TBrowserControl::OnLoadingChanged);
+    connect(FPage->profile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
+        if (download->page() != FPage)
+            return;
+        download->cancel();
+        FRefusedDownload = RefusedDownloadOf(*download);
+        if (!FLoading)
+            EndLoadWithRefusedDownload();
+    });
     connect(FPage, &TBrowserPage::JsDialog, this, [this](TJsDialogEvent &event) { emit JsDialog(this, event); });
     connect(FPage, &TBrowserPage::PopupRequested, this,
             [this](const QUrl &target) { emit BeforePopup(this, target); });
@@ -346,6 +364,7 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadStartedStatus:
         FFrameSources.clear();
         FLoadFailure.reset();
+        FRefusedDownload.reset();
         FLoading = true;
         FStopped = false;
         emit LoadStart(this, frame);
@@ -359,6 +378,10 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
             status = 200;
         FLoading = false;
         FLoadFailure = LoadFailureOf(info);
+        // The navigation that became a download ends as aborted, which alone fails nothing.
+        if (!FLoadFailure && info.errorCode() == AbortedNavigation && FRefusedDownload)
+            FLoadFailure = FRefusedDownload;
+        FRefusedDownload.reset();
         // A load stopped for taking too long did not load either.
         if (FStopped && !FLoadFailure && info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
             FLoadFailure = TLoadFailure{0, u"已停止加载"_s};
@@ -369,8 +392,19 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
     case QWebEngineLoadingInfo::LoadStoppedStatus:
         FLoading = false;
         FStopped = false;
+        if (FRefusedDownload)
+            EndLoadWithRefusedDownload();
         break;
     }
+}
+
+// A navigation that became a download stops without a load end of its own; without one the
+// run would wait for the page until its guard gave up.
+void TBrowserControl::EndLoadWithRefusedDownload()
+{
+    FLoadFailure = std::exchange(FRefusedDownload, std::nullopt);
+    FLoading = false;
+    emit LoadEnd(this, MainFrame(), 0);
 }
 
 void TBrowserControl::contextMenuEvent(QContextMenuEvent *event)

@@ -194,6 +194,7 @@ protected:
 
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo &info);
+    void EndLoadWithRefusedDownload();
 
     int FIdentifier;
     TBrowserPage *FPage;
@@ -201,6 +202,8 @@ private:
     // frame starts a new page.
     QHash<QString, QString> FFrameSources;
     std::optional<TLoadFailure> FLoadFailure;
+    // A download the page's last navigation turned into; it ends that load as failed.
+    std::optional<TLoadFailure> FRefusedDownload;
     bool FLoading = false;
     bool FStopped = false;           // StopLoading ended the load in progress
     QElapsedTimer FSinceOwnScript;   // invalid once a popup was taken after it

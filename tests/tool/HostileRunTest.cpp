@@ -121,6 +121,9 @@ TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheReco
         return THttpReply{"500 Internal Server Error", "text/html; charset=utf-8",
                           ListPage({u"ERR"_s}, QString(), QString()), {}};
     });
+    Server.Handle(u"/file.bin"_s, [](const THttpRequest &) {
+        return THttpReply{"200 OK", "application/octet-stream", QByteArray(2 * 1048576, '\0'), {}};
+    });
     const struct
     {
         QString Name;
@@ -137,6 +140,7 @@ TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheReco
         {u"hang up"_s, hangUp.Url(), {}, u"load-failed"_s, 7, u"页面加载失败：net::ERR_"_s, 2, 1},
         {u"silent"_s, silent.Url(), {}, u"load-timeout"_s, 7, u"页面 30 秒未加载完成"_s, 2, 1},
         {u"fragment"_s, u"#"_s, {}, u"same-page"_s, 7, u"下一页地址与当前页相同"_s, 2, 1},
+        {u"download"_s, u"/file.bin"_s, {}, u"load-failed"_s, 7, u"页面加载失败：链接指向下载文件（application/octet-stream"_s, 2, 1},
         // A link to the page itself loads it again: the same records say the list has ended.
         {u"itself"_s, u"/p-itself.html"_s, {}, u"unchanged"_s, 0, u"翻页后内容未变化，搜索结束！"_s, 2, 2},
         {u"refused"_s, {}, RefusingUrl(), u"load-failed"_s, 7, u"页面加载失败：net::ERR_CONNECTION_REFUSED"_s, 0, 0},
