@@ -97,7 +97,7 @@ TEST_P(DetectShape, IsDetectedAndCollectedExactlyWhateverTheLineBreaks)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DetectShape,
                          ::testing::Values("navlist", "rows", "deflist", "twocol", "nested", "upper", "xhtml",
-                                           "entities", "lines"));
+                                           "entities", "lines", "letterrows", "dlindex", "brlinks"));
 
 TEST(DetectList, SaysWhatItDidNotFind)
 {
