@@ -806,9 +806,27 @@ TDetectedList TListScanner::Detect()
             }
         }
         entries.Weight = group.Weight * double(entries.Members.size()) / double(group.Members.size());
-        consider(Examine(entries, firstFields).List, entries.Weight);
-        if (entries.Members.size() > holding)
+        const int count = int(entries.Members.size());
+        // A rule that collects every entry beats a richer one that misses some: first the
+        // entries that hold fields, whose marker may find the others too.
+        TExamined some = Examine(TGroup{examined.Holding, group.Weight * double(holding) / double(group.Members.size())},
+                                 examined.FirstFields);
+        if (some.List.Found && some.List.Records == count) {
+            some.List.Members = count;
+            consider(std::move(some.List), entries.Weight);
+            continue;
+        }
+        // Letter rows and terms without a link come between the items of lists and the rows
+        // of tables; blocks that hold none of the fields are left out as before.
+        if (count > holding && OneOf(FTree.Node(group.Members.first()).Tag, {u"li", u"tr", u"dt", u"dd"})) {
+            TExamined every = Examine(entries, firstFields);
+            const bool complete = every.List.Found && every.List.Records == count;
+            consider(std::move(every.List), entries.Weight);
             consider(Examine(entries, {}, true).List, entries.Weight);
+            if (complete)
+                continue;
+        }
+        consider(std::move(some.List), group.Weight * double(holding) / double(group.Members.size()));
     }
     if (!best.Found) {
         best = TDetectedList();

@@ -444,7 +444,10 @@ TMarkerChoice TMarkerChooser::Choose()
         return {};
     TCandidate chosen;
     TMarkerChoice best = ChooseAmong(Candidates(), chosen);
-    if (!best.Holds(int(FMembers.size())) && !FOpenStartTag) {
+    // Further in only for the entries of a list whose fields are known (the rows between
+    // them left out): in a whole group an element that all members hold is rarely where
+    // an entry begins.
+    if (!best.Holds(int(FMembers.size())) && !FOpenStartTag && !FFirstFields.isEmpty()) {
         TCandidate innerChosen;
         const TMarkerChoice inner = ChooseAmong(InnerCandidates(), innerChosen);
         if (!inner.Marker.isEmpty() && (best.Marker.isEmpty() || Better(inner, best))) {
