@@ -47,11 +47,15 @@ qsizetype CommonSuffix(const QList<QStringView> &texts)
 }
 
 // The places in a common beginning after which a marker may end: after a tag's name, after
-// a whole attribute and after a whole tag, never inside an attribute's value.
-QList<qsizetype> TokenEnds(QStringView head)
+// a whole attribute and after a whole tag, never inside an attribute's value. Where the
+// beginning ends inside a value (the members' links differ), also after that attribute's
+// name: "<a href" leaves the value to a field. With open, a name just before its tag's end
+// ("<li" of "<li>") may end the marker too.
+QList<qsizetype> TokenEnds(QStringView head, bool open)
 {
     QList<qsizetype> ends;
     QChar quote;
+    qsizetype attributeName = -1;
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QChar c = head.at(i);
         if (!quote.isNull()) {
@@ -63,19 +67,21 @@ QList<qsizetype> TokenEnds(QStringView head)
         }
         if (c == u'"' || c == u'\'') {
             quote = c;
-        } else if (c == u'=' && head.at(i - 1).isLetterOrNumber() && head.lastIndexOf(u'<', i) > head.lastIndexOf(u'>', i)) {
-            // after an attribute's name: "<a href" leaves the link's value to a field, where
-            // the values themselves begin alike no further
-            ends.append(i);
+        } else if (c == u'=' && head.at(i - 1).isLetterOrNumber()) {
+            attributeName = i;
         } else if (IsMarkupSpace(c) || c == u'>' || c == u'/') {
             // the end of a name: "<tr", "<td class" ...
             const qsizetype lt = head.lastIndexOf(u'<', i);
-            if (head.at(i - 1).isLetterOrNumber() && lt >= 0 && head.mid(lt, i - lt).indexOf(u' ') < 0)
+            if ((c != u'>' || open) && head.at(i - 1).isLetterOrNumber() && lt >= 0
+                && head.mid(lt, i - lt).indexOf(u' ') < 0)
                 ends.append(i);
             if (c == u'>')
                 ends.append(i + 1);
         }
     }
+    if (!quote.isNull() && attributeName > 0)
+        ends.append(attributeName);
+    std::sort(ends.begin(), ends.end());
     return ends;
 }
 
@@ -231,7 +237,7 @@ void TMarkerChooser::AddCandidates(TAnchor anchor, int inner, QList<TCandidate> 
     for (qsizetype a : anchors)
         heads.append(QStringView(page).mid(a, HeadReach));
     const QStringView head = heads.first().left(CommonPrefix(heads));
-    QList<qsizetype> ends = TokenEnds(head);
+    QList<qsizetype> ends = TokenEnds(head, FOpenStartTag);
     // Where the members part just after a tag's name ("<tr" of "<tr>" and "<tr class=…>"),
     // that name ends the common part.
     const bool nameEnds = !head.isEmpty() && head.lastIndexOf(u'<') >= 0
@@ -257,14 +263,10 @@ void TMarkerChooser::AddCandidates(TAnchor anchor, int inner, QList<TCandidate> 
     }
     const qsizetype back = CommonSuffix(befores);
     const QStringView context = befores.first().right(back);
-    // The member's tag name, or its whole tag where that is no more than the name.
-    qsizetype nameEnd = ends.first();
-    if (!FOpenStartTag && nameEnd < head.size() && head.at(nameEnd) == u'>')
-        ++nameEnd;
     for (qsizetype lt = context.lastIndexOf(u'<'); lt >= 0 && context.size() - lt <= MaxKeyReach;
          lt = lt > 0 ? context.lastIndexOf(u'<', lt - 1) : -1) {
         const QStringView from = context.mid(lt);
-        const QStringView tagEnd = head.left(nameEnd);
+        const QStringView tagEnd = head.left(ends.first());
         add(QString(from.toString() + tagEnd.toString()), from.size());
         if (from.count(u'<') >= 3)
             break;
