@@ -35,10 +35,13 @@ bool IsPageChrome(const TPageTree &tree, int node)
     if (OneOf(tag, {u"nav", u"header", u"footer", u"aside", u"head", u"select", u"script", u"style", u"noscript",
                     u"template", u"form"}))
         return true;
-    if (tree.Attribute(node, u"hidden").Found)
+    // A folded item of a list (the rows under an entry that the page's script collapses) is
+    // one of its entries all the same, a click away.
+    const bool item = OneOf(tag, {u"li", u"tr", u"dt", u"dd"});
+    if (!item && tree.Attribute(node, u"hidden").Found)
         return true;
     const QString style = tree.AttributeValue(node, u"style").toLower().remove(u' ');
-    if (style.contains(u"display:none") || style.contains(u"visibility:hidden"))
+    if (!item && (style.contains(u"display:none") || style.contains(u"visibility:hidden")))
         return true;
     const QString names = (tree.AttributeValue(node, u"class") + u' ' + tree.AttributeValue(node, u"id")).toLower();
     for (const QStringView word : {u"nav", u"menu", u"footer", u"header", u"breadcrumb", u"pagination", u"pager",
@@ -64,6 +67,15 @@ double TagWeight(QStringView tag)
     if (tag == u"dd")
         return 0.5;
     return 0.4;
+}
+
+// A sorted shape with two items or more of one list (<li>, <dt>, <tr>) among its children.
+bool HoldsItems(const QStringList &shape)
+{
+    for (qsizetype i = 1; i < shape.size(); ++i)
+        if (shape.at(i) == shape.at(i - 1) && OneOf(shape.at(i).section(u'.', 0, 0), {u"li", u"dt", u"tr"}))
+            return true;
+    return false;
 }
 
 // A text near a field that names it: short, without digits.
@@ -141,15 +153,20 @@ private:
     QStringList GroupKeys(int node) const;
     QStringList Shape(int node) const;
     QList<TGroup> RankGroups() const;
+    bool OnItsOwnLine(int node) const;
+    bool KeepLines(QList<int> &members) const;
     qsizetype ExtentEnd(int member) const;
     qsizetype ExtentText(int member) const;
     QString Step(int node) const;
-    QHash<TLeafKey, TLeaf> Leaves(const QList<int> &members, const QList<qsizetype> &ends) const;
+    QHash<TLeafKey, TLeaf> Leaves(const QList<int> &members, const QList<qsizetype> &starts,
+                                  const QList<qsizetype> &ends) const;
     QString TextBefore(int node) const;
     QString NameOf(int member, int node, const TLeaf &leaf, const QHash<TLeafKey, TLeaf> &leaves,
                    const TLeafKey &key) const;
     QString HeaderCellName(int member, int node) const;
-    TExamined Examine(const TGroup &group, const QList<int> &firstFields = {}) const;
+    TExamined Examine(const TGroup &group, const QList<int> &firstFields = {}, bool wholeText = false) const;
+    void TakeWholeTexts(QHash<TLeafKey, TLeaf> &leaves, const QList<int> &members, const QList<qsizetype> &ends) const;
+    bool IsEntry(const QList<int> &members, qsizetype k) const;
 
     const TPageTree &FTree;
     TPickProposer FProposer;
@@ -262,9 +279,11 @@ QStringList TListScanner::GroupKeys(int node) const
     QStringList keys{n.Tag + around};
     if (FProposer.Key(node) != n.Tag + u'.')
         keys.append(FProposer.Key(node) + around);
-    int outer = node;
+    // Terms of a definition list nest through the <dd> of their term: under the outermost list.
+    const QString nesting = parent >= 0 && FTree.Node(parent).Tag == u"dl" ? u"dl"_s : n.Tag;
+    int outer = nesting == n.Tag ? node : parent;
     for (int at = parent; at >= 0; at = FTree.Node(at).Parent)
-        if (FTree.Node(at).Tag == n.Tag)
+        if (FTree.Node(at).Tag == nesting)
             outer = at;
     // Without an element of its tag around it, an element is the outermost of its kind.
     const int above = FTree.Node(outer).Parent;
@@ -272,14 +291,40 @@ QStringList TListScanner::GroupKeys(int node) const
     return keys;
 }
 
-// The kinds of children an element has, each as often as it has them.
+// The kinds of children an element has, each as often as it has them; a list inside it holds
+// entries under it (the sub-entries of an index term), no part of its own.
 QStringList TListScanner::Shape(int node) const
 {
     QStringList keys;
     for (int child : FTree.Node(node).Children)
-        keys.append(FProposer.Key(child));
+        if (!OneOf(FTree.Node(child).Tag, {u"ul", u"ol", u"dl"}))
+            keys.append(FProposer.Key(child));
     keys.sort();
     return keys;
+}
+
+// An element with a line break just before or after it among its siblings.
+bool TListScanner::OnItsOwnLine(int node) const
+{
+    const int parent = FTree.Node(node).Parent;
+    if (parent < 0)
+        return false;
+    const QList<int> &siblings = FTree.Node(parent).Children;
+    const int at = FIndex.at(node);
+    return (at > 0 && FTree.Node(siblings.at(at - 1)).Tag == u"br")
+        || (at + 1 < siblings.size() && FTree.Node(siblings.at(at + 1)).Tag == u"br");
+}
+
+// A list of lines apart by <br> (links one under another): an element of the same kind that
+// stands on no line of its own (a signature below the list) is not one of its entries. Tells
+// whether the members are such lines.
+bool TListScanner::KeepLines(QList<int> &members) const
+{
+    const qsizetype lines = std::count_if(members.cbegin(), members.cend(), [&](int m) { return OnItsOwnLine(m); });
+    if (lines * 3 < members.size() * 2)
+        return false;
+    members.removeIf([&](int m) { return !OnItsOwnLine(m); });
+    return true;
 }
 
 QList<TGroup> TListScanner::RankGroups() const
@@ -335,15 +380,23 @@ QList<TGroup> TListScanner::RankGroups() const
                 }
             }
             const qsizetype all = mine.size() + common.size() - shared;
-            if (all > 0 && shared * 2 < all)
+            // An item of a list that shows only its text (an index term without a link of its
+            // own) is an entry all the same.
+            const bool textOnly = mine.isEmpty() && OneOf(FTree.Node(nodes.at(k)).Tag, {u"li", u"dt", u"dd"});
+            if (all > 0 && shared * 2 < all && !textOnly)
                 continue;
             group.Members.append(nodes.at(k));
-            text += double(std::min<qsizetype>(ExtentText(nodes.at(k)), TextCap));
         }
+        const bool lines = KeepLines(group.Members);
+        for (int m : std::as_const(group.Members))
+            text += double(std::min<qsizetype>(ExtentText(m), TextCap));
         if (group.Members.size() < 3)
             continue;
         const double likeness = double(group.Members.size()) / double(nodes.size());
-        group.Weight = text * likeness * TagWeight(FTree.Node(group.Members.first()).Tag);
+        // Lines one under another are entries, whatever element each is; members that are
+        // lists of items themselves (the columns of an index) hold the entries.
+        group.Weight = text * likeness * (lines ? 1.0 : TagWeight(FTree.Node(group.Members.first()).Tag))
+            * (HoldsItems(common) ? 0.25 : 1.0);
         groups.append(group);
     }
     std::stable_sort(groups.begin(), groups.end(), [](const TGroup &a, const TGroup &b) { return a.Weight > b.Weight; });
@@ -378,7 +431,10 @@ QString TListScanner::TextBefore(int node) const
     return text;
 }
 
-QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QList<qsizetype> &ends) const
+// The values of each member that lie in its record: from where the marker found at it ends
+// (starts) to where its entry ends.
+QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QList<qsizetype> &starts,
+                                            const QList<qsizetype> &ends) const
 {
     const QString &page = FTree.Source();
     QHash<TLeafKey, TLeaf> leaves;
@@ -397,6 +453,9 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
         qsizetype covered = -1;
         auto add = [&](const QString &path, TPickValue kind, int node, TPickProposer::TValueRegion region, bool loose,
                        auto label) {
+            // A value before the place where the record begins falls into the record before.
+            if (k < starts.size() && region.From < starts.at(k))
+                return;
             const QString value = kind == TPickValue::Text
                 ? HtmlToText(QStringView(page).mid(region.From, region.To - region.From)).simplified()
                 : page.mid(region.From, region.To - region.From);
@@ -534,12 +593,52 @@ QString TListScanner::NameOf(int member, int node, const TLeaf &leaf, const QHas
     return {};
 }
 
-TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFields) const
+// Each member's whole text (up to where the next member begins) as one value, in place of the
+// texts inside it: an entry that shows only its own text (a term of an index without a link
+// of its own) then holds a field as its neighbours do, instead of ending the page's records.
+void TListScanner::TakeWholeTexts(QHash<TLeafKey, TLeaf> &leaves, const QList<int> &members,
+                                  const QList<qsizetype> &ends) const
+{
+    for (auto it = leaves.begin(); it != leaves.end();) {
+        if (it.key().Kind == TPickValue::Text && !it.key().Path.startsWith(u'+'))
+            it = leaves.erase(it);
+        else
+            ++it;
+    }
+    TLeaf whole;
+    whole.Order = -1;
+    for (qsizetype k = 0; k < members.size(); ++k) {
+        const TPageNode &m = FTree.Node(members.at(k));
+        const TPickProposer::TValueRegion region{m.StartTagEnd, std::max(m.StartTagEnd, std::min(m.InnerEnd, ends.at(k))),
+                                                 false};
+        const QString value = HtmlToText(QStringView(FTree.Source()).mid(region.From, region.To - region.From)).simplified();
+        if (value.isEmpty())
+            continue;
+        whole.Occurrences.append({int(k), members.at(k), region});
+        ++whole.Count;
+        if (whole.Values.size() < 4)
+            whole.Values.insert(value);
+    }
+    leaves.insert(TLeafKey{u"*"_s, TPickValue::Text}, whole);
+}
+
+// Whether the k-th member, which holds none of the fields, is an entry all the same: a row of
+// one letter between the rows of an index, or an empty spacer, is not.
+bool TListScanner::IsEntry(const QList<int> &members, qsizetype k) const
+{
+    const TPageNode &m = FTree.Node(members.at(k));
+    const qsizetype end = k + 1 < members.size() ? std::min(m.InnerEnd, FTree.Node(members.at(k + 1)).Start) : m.InnerEnd;
+    const QString text =
+        HtmlToText(QStringView(FTree.Source()).mid(m.StartTagEnd, std::max<qsizetype>(0, end - m.StartTagEnd)));
+    return std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); }) >= 2;
+}
+
+TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFields, bool wholeText) const
 {
     TExamined examined;
     TDetectedList &result = examined.List;
     const QString &page = FTree.Source();
-    const TMarkerChoice marker = ChooseMarker(FTree, group.Members, firstFields);
+    const TMarkerChoice marker = ChooseMarker(FTree, group.Members, firstFields, wholeText);
     result.Marker = marker.Marker;
     result.ElementKey = marker.ElementKey;
     result.Members = int(group.Members.size());
@@ -553,7 +652,9 @@ TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFiel
             end = std::min(end, FTree.Node(group.Members.at(k + 1)).Start);
         ends.append(std::max(end, FTree.Node(group.Members.at(k)).StartTagEnd));
     }
-    const QHash<TLeafKey, TLeaf> leaves = Leaves(group.Members, ends);
+    QHash<TLeafKey, TLeaf> leaves = Leaves(group.Members, marker.RecordStarts, ends);
+    if (wholeText)
+        TakeWholeTexts(leaves, group.Members, ends);
     const int members = int(group.Members.size());
     QList<TLeafKey> keys;
     for (auto it = leaves.cbegin(); it != leaves.cend(); ++it)
@@ -669,7 +770,8 @@ TDetectedList TListScanner::Detect()
         if (!list.Found)
             return;
         // Entries collected, the fields they give, and how much they look like a list.
-        const int collected = std::min(list.Records, list.Members);
+        // Records beyond the entries are wrong ones (a row of letters taken for a record).
+        const int collected = list.Records <= list.Members ? list.Records : std::max(0, 2 * list.Members - list.Records);
         const double score = weight * double(collected) / double(list.Members)
             * double(std::min<qsizetype>(list.Fields.size(), 4) + 2);
         // Of two levels that hold the same text (an entry and the block of its texts inside
@@ -685,13 +787,46 @@ TDetectedList TListScanner::Detect()
         const qsizetype holding = examined.Holding.size();
         const bool others = examined.List.Found && holding >= 3 && holding < group.Members.size();
         consider(std::move(examined.List), group.Weight);
-        // Members that hold none of the fields (a letter between the rows of an index, an
-        // empty spacer row) are no entries: the list without them may find a marker that
-        // the whole group could not.
-        if (others) {
-            const TExamined entries = Examine(TGroup{examined.Holding, group.Weight}, examined.FirstFields);
-            consider(entries.List, group.Weight * double(holding) / double(group.Members.size()));
+        if (!others)
+            continue;
+        // Members that hold none of the fields are either no entries (a letter between the
+        // rows of an index, an empty spacer row) or entries that show only their text (an
+        // index term without a link of its own). The list without the first may find a
+        // marker that the whole group could not; the second take their whole text as a field.
+        QHash<int, int> fields;
+        for (qsizetype k = 0; k < holding; ++k)
+            fields.insert(examined.Holding.at(k), examined.FirstFields.at(k));
+        TGroup entries;
+        QList<int> firstFields;
+        for (qsizetype k = 0; k < group.Members.size(); ++k) {
+            const int m = group.Members.at(k);
+            if (fields.contains(m) || IsEntry(group.Members, k)) {
+                entries.Members.append(m);
+                firstFields.append(fields.value(m, -1));
+            }
         }
+        entries.Weight = group.Weight * double(entries.Members.size()) / double(group.Members.size());
+        const int count = int(entries.Members.size());
+        // A rule that collects every entry beats a richer one that misses some: first the
+        // entries that hold fields, whose marker may find the others too.
+        TExamined some = Examine(TGroup{examined.Holding, group.Weight * double(holding) / double(group.Members.size())},
+                                 examined.FirstFields);
+        if (some.List.Found && some.List.Records == count) {
+            some.List.Members = count;
+            consider(std::move(some.List), entries.Weight);
+            continue;
+        }
+        // Letter rows and terms without a link come between the items of lists and the rows
+        // of tables; blocks that hold none of the fields are left out as before.
+        if (count > holding && OneOf(FTree.Node(group.Members.first()).Tag, {u"li", u"tr", u"dt", u"dd"})) {
+            TExamined every = Examine(entries, firstFields);
+            const bool complete = every.List.Found && every.List.Records == count;
+            consider(std::move(every.List), entries.Weight);
+            consider(Examine(entries, {}, true).List, entries.Weight);
+            if (complete)
+                continue;
+        }
+        consider(std::move(some.List), group.Weight * double(holding) / double(group.Members.size()));
     }
     if (!best.Found) {
         best = TDetectedList();

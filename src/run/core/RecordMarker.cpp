@@ -3,6 +3,7 @@
 #include "RunChainText.h"
 #include "TextMatch.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 
@@ -46,11 +47,15 @@ qsizetype CommonSuffix(const QList<QStringView> &texts)
 }
 
 // The places in a common beginning after which a marker may end: after a tag's name, after
-// a whole attribute and after a whole tag, never inside an attribute's value.
-QList<qsizetype> TokenEnds(QStringView head)
+// a whole attribute and after a whole tag, never inside an attribute's value. Where the
+// beginning ends inside a value (the members' links differ), also after that attribute's
+// name: "<a href" leaves the value to a field. With open, a name just before its tag's end
+// ("<li" of "<li>") may end the marker too.
+QList<qsizetype> TokenEnds(QStringView head, bool open)
 {
     QList<qsizetype> ends;
     QChar quote;
+    qsizetype attributeName = -1;
     for (qsizetype i = 1; i < head.size(); ++i) {
         const QChar c = head.at(i);
         if (!quote.isNull()) {
@@ -62,15 +67,21 @@ QList<qsizetype> TokenEnds(QStringView head)
         }
         if (c == u'"' || c == u'\'') {
             quote = c;
-        } else if (c == u'>') {
-            ends.append(i + 1);
-        } else if ((IsMarkupSpace(c) || c == u'>' || c == u'/') && head.at(i - 1).isLetterOrNumber()) {
+        } else if (c == u'=' && head.at(i - 1).isLetterOrNumber()) {
+            attributeName = i;
+        } else if (IsMarkupSpace(c) || c == u'>' || c == u'/') {
             // the end of a name: "<tr", "<td class" ...
             const qsizetype lt = head.lastIndexOf(u'<', i);
-            if (lt >= 0 && head.mid(lt, i - lt).indexOf(u' ') < 0)
+            if ((c != u'>' || open) && head.at(i - 1).isLetterOrNumber() && lt >= 0
+                && head.mid(lt, i - lt).indexOf(u' ') < 0)
                 ends.append(i);
+            if (c == u'>')
+                ends.append(i + 1);
         }
     }
+    if (!quote.isNull() && attributeName > 0)
+        ends.append(attributeName);
+    std::sort(ends.begin(), ends.end());
     return ends;
 }
 
@@ -84,22 +95,29 @@ const QString &BlockBeforePage()
     return before;
 }
 
-// Where in each member a marker may be found: at its start tag, at its first child's, or at
-// the element of its first field (the record then begins there; nothing before it is cut).
-enum class TAnchor { Member, FirstChild, FirstField };
+// Where in each member a marker may be found: at its start tag, at its first child's, at
+// the element of its first field, or at an element further in that every member holds (the
+// record then begins there; nothing before it is cut).
+enum class TAnchor { Member, FirstChild, FirstField, Inner };
 
 struct TCandidate
 {
     QString Text;
     qsizetype Offset = 0;   // from where the text begins to the start of a member's anchor
     TAnchor Anchor = TAnchor::Member; // where in each member the marker is found
+    int Inner = -1;         // for an inner anchor, which of the elements every member holds
 };
+
+// Elements further in that every member holds, tried by tag and class: the first few in
+// the first member, each within the first elements of a member.
+constexpr int MaxInnerKeys = 4;
+constexpr int MaxInnerDepth = 60;
 
 class TMarkerChooser
 {
 public:
-    TMarkerChooser(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields)
-        : FTree(tree), FMembers(members), FFirstFields(firstFields)
+    TMarkerChooser(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields, bool openStartTag)
+        : FTree(tree), FMembers(members), FFirstFields(firstFields), FOpenStartTag(openStartTag)
     {
     }
 
@@ -107,8 +125,11 @@ public:
 
 private:
     QList<TCandidate> Candidates() const;
-    QList<qsizetype> Anchors(TAnchor anchor) const;
+    QList<TCandidate> InnerCandidates();
+    void AddCandidates(TAnchor anchor, int inner, QList<TCandidate> &candidates, QSet<QString> &seen) const;
+    QList<qsizetype> Anchors(TAnchor anchor, int inner = -1) const;
     TMarkerChoice Evaluate(const TCandidate &candidate, qsizetype from, qsizetype to, bool wholePage) const;
+    TMarkerChoice ChooseAmong(const QList<TCandidate> &candidates, TCandidate &chosen) const;
     bool Better(const TMarkerChoice &a, const TMarkerChoice &b) const;
     QString ElementKeyFor(qsizetype &at, qsizetype &end) const;
     int CommonAncestor() const;
@@ -116,11 +137,15 @@ private:
     const TPageTree &FTree;
     const QList<int> &FMembers;
     const QList<int> &FFirstFields;
+    const bool FOpenStartTag;
+    QList<QList<qsizetype>> FInner; // per element every member holds, where it begins in each
 };
 
-QList<qsizetype> TMarkerChooser::Anchors(TAnchor anchor) const
+QList<qsizetype> TMarkerChooser::Anchors(TAnchor anchor, int inner) const
 {
     QList<qsizetype> anchors;
+    if (anchor == TAnchor::Inner)
+        return inner >= 0 && inner < FInner.size() ? FInner.at(inner) : anchors;
     if (anchor == TAnchor::FirstField) {
         if (FFirstFields.size() != FMembers.size() || FFirstFields.contains(-1))
             return {};
@@ -143,64 +168,109 @@ QList<qsizetype> TMarkerChooser::Anchors(TAnchor anchor) const
 
 QList<TCandidate> TMarkerChooser::Candidates() const
 {
-    const QString &page = FTree.Source();
     QList<TCandidate> candidates;
     QSet<QString> seen;
-    auto add = [&](QStringView text, qsizetype offset, TAnchor anchor) {
-        const QString t = text.trimmed().toString();
-        const QString key = t + u'|' + QString::number(offset) + u'|' + QString::number(int(anchor));
-        // A marker of "<" and a few letters would also stand for longer tag names.
-        if (t.size() < 3 || seen.contains(key))
-            return;
-        seen.insert(key);
-        candidates.append({t, offset, anchor});
-    };
-    for (const TAnchor anchor : {TAnchor::Member, TAnchor::FirstChild, TAnchor::FirstField}) {
-        const QList<qsizetype> anchors = Anchors(anchor);
-        if (anchors.isEmpty())
-            continue;
-        // What begins every member (or its first child): the start tag's common part and
-        // what follows it, cut after a name or a whole tag.
-        QList<QStringView> heads;
-        for (qsizetype a : anchors)
-            heads.append(QStringView(page).mid(a, HeadReach));
-        const QStringView head = heads.first().left(CommonPrefix(heads));
-        QList<qsizetype> ends = TokenEnds(head);
-        // Where the members part just after a tag's name ("<tr" of "<tr>" and "<tr class=…>"),
-        // that name ends the common part.
-        const bool nameEnds = !head.isEmpty() && head.lastIndexOf(u'<') >= 0
-            && head.mid(head.lastIndexOf(u'<')).indexOf(u' ') < 0 && head.back().isLetterOrNumber()
-            && std::all_of(heads.begin(), heads.end(), [&](QStringView h) {
-                   return h.size() > head.size() && (IsMarkupSpace(h.at(head.size())) || h.at(head.size()) == u'>'
-                                                     || h.at(head.size()) == u'/');
-               });
-        if (nameEnds && (ends.isEmpty() || ends.last() != head.size()))
-            ends.append(head.size());
-        if (ends.isEmpty())
-            continue;
-        for (qsizetype end : std::as_const(ends))
-            if (head.left(end).count(u'<') <= 3)
-                add(head.left(end), 0, anchor);
-        if (anchor == TAnchor::FirstChild)
-            continue;
-        // What precedes every member, from a tag on, with the common beginning.
-        QList<QStringView> befores;
-        for (qsizetype a : anchors) {
-            const qsizetype from = std::max<qsizetype>(0, a - MaxKeyReach);
-            befores.append(QStringView(page).mid(from, a - from));
-        }
-        const qsizetype back = CommonSuffix(befores);
-        const QStringView context = befores.first().right(back);
-        for (qsizetype lt = context.lastIndexOf(u'<'); lt >= 0 && context.size() - lt <= MaxKeyReach;
-             lt = lt > 0 ? context.lastIndexOf(u'<', lt - 1) : -1) {
-            const QStringView from = context.mid(lt);
-            const QStringView tagEnd = head.left(ends.first());
-            add(QString(from.toString() + tagEnd.toString()), from.size(), anchor);
-            if (from.count(u'<') >= 3)
-                break;
+    for (const TAnchor anchor : {TAnchor::Member, TAnchor::FirstChild, TAnchor::FirstField})
+        if (!FOpenStartTag || anchor == TAnchor::Member)
+            AddCandidates(anchor, -1, candidates, seen);
+    return candidates;
+}
+
+// Where nothing at the members' own start tells them apart from other elements between them
+// (a row of letters between the rows of an index), an element that only the members hold
+// may: every member's record then begins there.
+QList<TCandidate> TMarkerChooser::InnerCandidates()
+{
+    QList<QHash<QString, qsizetype>> firstOf(FMembers.size());
+    QHash<QString, qsizetype> holders;
+    QStringList order;
+    for (qsizetype k = 0; k < FMembers.size(); ++k) {
+        const TPageNode &m = FTree.Node(FMembers.at(k));
+        for (int i = FMembers.at(k) + 1, n = 0; i < FTree.Count() && FTree.Node(i).Start < m.End && n < MaxInnerDepth;
+             ++i, ++n) {
+            const QString key = FTree.Node(i).Tag + u'.' + FTree.AttributeValue(i, u"class").simplified();
+            if (firstOf[k].contains(key))
+                continue;
+            firstOf[k].insert(key, FTree.Node(i).Start);
+            ++holders[key];
+            if (k == 0)
+                order.append(key);
         }
     }
+    FInner.clear();
+    for (const QString &key : std::as_const(order)) {
+        if (holders.value(key) != FMembers.size())
+            continue;
+        QList<qsizetype> anchors;
+        for (const QHash<QString, qsizetype> &first : std::as_const(firstOf))
+            anchors.append(first.value(key));
+        FInner.append(anchors);
+        if (FInner.size() == MaxInnerKeys)
+            break;
+    }
+    QList<TCandidate> candidates;
+    QSet<QString> seen;
+    for (int inner = 0; inner < FInner.size(); ++inner)
+        AddCandidates(TAnchor::Inner, inner, candidates, seen);
     return candidates;
+}
+
+void TMarkerChooser::AddCandidates(TAnchor anchor, int inner, QList<TCandidate> &candidates, QSet<QString> &seen) const
+{
+    const QString &page = FTree.Source();
+    auto add = [&](QStringView text, qsizetype offset) {
+        const QString t = text.trimmed().toString();
+        const QString key = t + u'|' + QString::number(offset) + u'|' + QString::number(int(anchor)) + u'|'
+            + QString::number(inner);
+        // A marker of "<" and a few letters would also stand for longer tag names.
+        if (t.size() < 3 || seen.contains(key) || (FOpenStartTag && text.mid(offset).contains(u'>')))
+            return;
+        seen.insert(key);
+        candidates.append({t, offset, anchor, inner});
+    };
+    const QList<qsizetype> anchors = Anchors(anchor, inner);
+    if (anchors.isEmpty())
+        return;
+    // What begins every member (or its first child): the start tag's common part and
+    // what follows it, cut after a name or a whole tag.
+    QList<QStringView> heads;
+    for (qsizetype a : anchors)
+        heads.append(QStringView(page).mid(a, HeadReach));
+    const QStringView head = heads.first().left(CommonPrefix(heads));
+    QList<qsizetype> ends = TokenEnds(head, FOpenStartTag);
+    // Where the members part just after a tag's name ("<tr" of "<tr>" and "<tr class=…>"),
+    // that name ends the common part.
+    const bool nameEnds = !head.isEmpty() && head.lastIndexOf(u'<') >= 0
+        && head.mid(head.lastIndexOf(u'<')).indexOf(u' ') < 0 && head.back().isLetterOrNumber()
+        && std::all_of(heads.begin(), heads.end(), [&](QStringView h) {
+               return h.size() > head.size() && (IsMarkupSpace(h.at(head.size())) || h.at(head.size()) == u'>'
+                                                 || h.at(head.size()) == u'/');
+           });
+    if (nameEnds && (ends.isEmpty() || ends.last() != head.size()))
+        ends.append(head.size());
+    if (ends.isEmpty())
+        return;
+    for (qsizetype end : std::as_const(ends))
+        if (head.left(end).count(u'<') <= 3)
+            add(head.left(end), 0);
+    if (anchor == TAnchor::FirstChild)
+        return;
+    // What precedes every member, from a tag on, with the common beginning.
+    QList<QStringView> befores;
+    for (qsizetype a : anchors) {
+        const qsizetype from = std::max<qsizetype>(0, a - MaxKeyReach);
+        befores.append(QStringView(page).mid(from, a - from));
+    }
+    const qsizetype back = CommonSuffix(befores);
+    const QStringView context = befores.first().right(back);
+    for (qsizetype lt = context.lastIndexOf(u'<'); lt >= 0 && context.size() - lt <= MaxKeyReach;
+         lt = lt > 0 ? context.lastIndexOf(u'<', lt - 1) : -1) {
+        const QStringView from = context.mid(lt);
+        const QStringView tagEnd = head.left(ends.first());
+        add(QString(from.toString() + tagEnd.toString()), from.size());
+        if (from.count(u'<') >= 3)
+            break;
+    }
 }
 
 TMarkerChoice TMarkerChooser::Evaluate(const TCandidate &candidate, qsizetype from, qsizetype to, bool wholePage) const
@@ -211,9 +281,10 @@ TMarkerChoice TMarkerChooser::Evaluate(const TCandidate &candidate, qsizetype fr
     choice.TextStart = from;
     choice.TextEnd = to;
     choice.AtMember = candidate.Anchor == TAnchor::Member;
+    choice.Inner = candidate.Anchor == TAnchor::Inner ? candidate.Inner : -1;
     QSet<qsizetype> expected;
     qsizetype last = -1;
-    for (qsizetype a : Anchors(candidate.Anchor)) {
+    for (qsizetype a : Anchors(candidate.Anchor, candidate.Inner)) {
         expected.insert(a - candidate.Offset);
         last = std::max(last, a - candidate.Offset);
     }
@@ -252,6 +323,18 @@ bool TMarkerChooser::Better(const TMarkerChoice &a, const TMarkerChoice &b) cons
     // A record that begins with its member's start tag holds all of the member.
     if (a.AtMember != b.AtMember)
         return a.AtMember;
+    // A record that begins inside its entry leaves the rest of that element's start tag
+    // to the field whose value follows it.
+    if (a.Inner >= 0 && b.Inner >= 0) {
+        // The element nearest the entry's start leaves the least of it to the record before.
+        if (a.Inner != b.Inner)
+            return a.Inner < b.Inner;
+        const bool aOpen = !a.Marker.endsWith(u'>');
+        const bool bOpen = !b.Marker.endsWith(u'>');
+        if (aOpen != bOpen)
+            return aOpen;
+        return a.Marker.size() < b.Marker.size();
+    }
     // A whole start tag keeps out an element of the same name that a later page puts in
     // (another list, a "jump to" row) where the name alone would take it for a record.
     const bool aWhole = a.Marker.endsWith(u'>');
@@ -319,48 +402,81 @@ QString TMarkerChooser::ElementKeyFor(qsizetype &at, qsizetype &end) const
     return {};
 }
 
-TMarkerChoice TMarkerChooser::Choose()
+TMarkerChoice TMarkerChooser::ChooseAmong(const QList<TCandidate> &candidates, TCandidate &chosen) const
 {
     TMarkerChoice best;
-    if (FMembers.isEmpty())
-        return best;
-    const QList<TCandidate> candidates = Candidates();
     const qsizetype pageEnd = FTree.Source().size();
     bool any = false;
     for (const TCandidate &c : candidates) {
         const TMarkerChoice choice = Evaluate(c, 0, pageEnd, true);
         if (!any || Better(choice, best)) {
             best = choice;
+            chosen = c;
             any = true;
         }
     }
-    if (best.Holds(int(FMembers.size())))
+    if (!any || best.Holds(int(FMembers.size())))
         return best;
     qsizetype at = 0, end = 0;
     const QString key = ElementKeyFor(at, end);
     if (key.isEmpty())
         return best;
     TMarkerChoice inElement;
+    TCandidate inElementCandidate;
     bool found = false;
     for (const TCandidate &c : candidates) {
         const TMarkerChoice choice = Evaluate(c, at, end, false);
         if (!found || Better(choice, inElement)) {
             inElement = choice;
+            inElementCandidate = c;
             found = true;
         }
     }
     if (found && Better(inElement, best)) {
         inElement.ElementKey = key;
+        chosen = inElementCandidate;
         return inElement;
+    }
+    return best;
+}
+
+TMarkerChoice TMarkerChooser::Choose()
+{
+    if (FMembers.isEmpty())
+        return {};
+    TCandidate chosen;
+    TMarkerChoice best = ChooseAmong(Candidates(), chosen);
+    // Further in only for the entries of a list whose fields are known (the rows between
+    // them left out): in a whole group an element that all members hold is rarely where
+    // an entry begins.
+    if (!best.Holds(int(FMembers.size())) && !FOpenStartTag && !FFirstFields.isEmpty()) {
+        TCandidate innerChosen;
+        const TMarkerChoice inner = ChooseAmong(InnerCandidates(), innerChosen);
+        if (!inner.Marker.isEmpty() && (best.Marker.isEmpty() || Better(inner, best))) {
+            best = inner;
+            chosen = innerChosen;
+        }
+    }
+    if (best.Marker.isEmpty())
+        return best;
+    // Only the place itself is searched (a line break there may be one character or two),
+    // so that members without the marker cost nothing.
+    const QStringView text = QStringView(FTree.Source()).left(best.TextEnd);
+    for (qsizetype a : Anchors(chosen.Anchor, chosen.Inner)) {
+        const qsizetype at = a - chosen.Offset;
+        const TTextMatch match =
+            at < best.TextStart ? TTextMatch() : FindText(text.left(at + 2 * best.Marker.size()), best.Marker, at);
+        best.RecordStarts.append(match.At == at ? match.End() : -1);
     }
     return best;
 }
 
 } // namespace
 
-TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields)
+TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields,
+                           bool openStartTag)
 {
-    return TMarkerChooser(tree, members, firstFields).Choose();
+    return TMarkerChooser(tree, members, firstFields, openStartTag).Choose();
 }
 
 QString RunTextOf(const QString &source, const QString &elementKey)

@@ -25,15 +25,22 @@ struct TMarkerChoice
     int After = 0;            // places after the last member
     int Records = 0;          // records the marker splits the text into
     bool AtMember = true;     // found where members start (not at their first child)
+    int Inner = -1;           // found at an element further in that every member holds: the
+                              // rank of that element in the members; -1 at their start
+    QList<qsizetype> RecordStarts; // per member, where the text of its record begins (just
+                                   // after the marker found there); -1 where it is not found
 
     bool Holds(int members) const { return !Marker.isEmpty() && Good == members && Bad == 0; }
 };
 
 // members are elements of tree in page order. firstFields, when given, holds per member the
 // element of its first field: a marker may also be found there (what comes before it in the
-// member is then no part of the record). A choice that does not hold for every member is
+// member is then no part of the record). With openStartTag the marker ends inside every
+// member's start tag ("<dt", "<li class=\"x\""), so that the rest of that tag can begin a
+// field holding the member's whole text. A choice that does not hold for every member is
 // still returned (the best there is), so that callers can say how far it falls short.
-TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields = {});
+TMarkerChoice ChooseMarker(const TPageTree &tree, const QList<int> &members, const QList<int> &firstFields = {},
+                           bool openStartTag = false);
 
 // What the run hands to the worker for a page whose markup is source: the whole page, or the
 // element that key names. Detection and the editor's preview cut this text, as the run does.

@@ -97,7 +97,21 @@ TEST_P(DetectShape, IsDetectedAndCollectedExactlyWhateverTheLineBreaks)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DetectShape,
                          ::testing::Values("navlist", "rows", "deflist", "twocol", "nested", "upper", "xhtml",
-                                           "entities", "lines"));
+                                           "entities", "lines", "letterrows", "dlindex", "brlinks"));
+
+// A link of the same kind below the lines, on no line of its own (a signature), is not one
+// of the entries; the rule still reads it after the last entry, as it lies in the same element.
+TEST(DetectList, LinksOneUnderAnotherAreTheEntriesNotASignatureBelowThem)
+{
+    const TDetectFixture fixture = ReadDetectFixture(u"brlinks"_s);
+    QString page = fixture.Page;
+    page.replace(u"</p></td>"_s, u"</p><p><a href=\"bugs.html\">The maintainers</a></p></td>"_s);
+    const TDetectedList list = DetectList(TPageTree(page));
+    ASSERT_TRUE(list.Found) << list.Problem.toStdString();
+    EXPECT_EQ(list.Members, fixture.Records.size());
+    EXPECT_EQ(Names(list), fixture.Names);
+    EXPECT_EQ(Lines(Collect(page, list).mid(0, fixture.Records.size())), Lines(fixture.Records)) << Describe(list);
+}
 
 TEST(DetectList, SaysWhatItDidNotFind)
 {
