@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -45,6 +46,14 @@ QList<QStringList> ReadCsv(const QString &text, QChar delimiter)
     if (quoted || !cell.isEmpty() || !record.isEmpty())
         abort();
     return records;
+}
+
+// A value as UTF-8 carries it: a lone surrogate comes back as U+FFFD, and a leading U+FEFF
+// stays a character (QString::fromUtf8 would take it for a byte-order mark and drop it).
+QString AsUtf8Carries(const QString &value)
+{
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decode(value.toUtf8());
 }
 
 QByteArray ReadFile(const QString &path)
@@ -88,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (records.size() != 2 || records[0] != headers || records[1].size() != columns)
         abort();
     for (int c = 0; c < columns; ++c) {
-        const QString expected = QString::fromUtf8(values[size_t(c)].toUtf8());
+        const QString expected = AsUtf8Carries(values[size_t(c)]);
         const QString &cell = records[1][c];
         if (cell != expected && !(guard && cell == u'\'' + expected))
             abort();
@@ -109,8 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QJsonObject object = QJsonDocument::fromJson(written.toUtf8(), &error).object();
     if (error.error != QJsonParseError::NoError || object.size() != columns)
         abort();
+    // Qt's JSON reader drops a U+FEFF that the file holds inside a string (the bytes are
+    // there: the CSV check above sees the same writer's output whole), so both sides go without.
+    const auto withoutFeff = [](QString text) { return text.remove(QChar(0xFEFF)); };
     for (int c = 0; c < columns; ++c)
-        if (object.value(headers[c]).toString() != QString::fromUtf8(values[size_t(c)].toUtf8()))
+        if (withoutFeff(object.value(headers[c]).toString()) != withoutFeff(AsUtf8Carries(values[size_t(c)])))
             abort();
     return 0;
 }
