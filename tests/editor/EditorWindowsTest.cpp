@@ -146,8 +146,9 @@ TEST(EditorWindows, ClosingWithUnsavedEditsAsks)
         EXPECT_EQ(editor->isVisible(), c.StaysOpen);
         const std::optional<TRuleRecord> stored = StoredRule();
         EXPECT_EQ(stored.has_value(), c.Saved);
-        if (stored)
+        if (stored) {
             EXPECT_EQ(stored->UrlUrl, u"http://example.com/list"_s);
+        }
     }
 }
 
@@ -226,7 +227,8 @@ TEST(EditorWindows, EachPickerHasItsOwnTexts)
                 if (form->FCallType != QHCut && !PagePointer::Eval(form->crm, u"!!window.__garnerPick"_s).toBool())
                     QTest::mouseClick(form->btnPick, Qt::LeftButton);
                 if (PagePointer::WaitForPickMode(form->crm) && PagePointer::Click(form->crm, u"a.next"_s))
-                    QTest::qWaitFor([form] { return !form->StatusBar->currentMessage().startsWith(u"点选"_s); }, 15000);
+                    // The status is compared below, whether or not it changed in time.
+                    static_cast<void>(QTest::qWaitFor([form] { return !form->StatusBar->currentMessage().startsWith(u"点选"_s); }, 15000));
             }
             seen.Status = form->StatusBar->currentMessage();
             form->reject();

@@ -91,7 +91,7 @@ TEST(DetectAndRun, TextsStoredWithCrLfFindThePage)
     TRunSite site;
     site.Server.Serve(u"/lf.html"_s, WithLineBreaks(fixture.Page, u"\n"_s).toUtf8());
     site.Server.Serve(u"/crlf.html"_s, WithLineBreaks(fixture.Page, u"\r\n"_s).toUtf8());
-    for (const QString page : {u"lf.html"_s, u"crlf.html"_s}) {
+    for (const QString &page : {u"lf.html"_s, u"crlf.html"_s}) {
         TTestRule rule;
         rule.Url = site.Url(page);
         rule.WaitTime = u"0"_s;
