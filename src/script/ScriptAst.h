@@ -146,6 +146,8 @@ struct TBinaryExpr final : TExpr
     // them has no effect, so integers are computed directly, and any other operands are
     // evaluated in full afterwards.
     bool Plain = false;
+    // Both operands are local variables or constants.
+    bool Leaf = false;
     // Sets the operand places and Plain once the operands are in place.
     void Prepare();
     // The result of integer operands (0 or 1 for a comparison); false, having changed nothing,

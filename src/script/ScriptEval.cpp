@@ -182,30 +182,18 @@ void TBinaryExpr::Prepare()
         return inner && inner->Plain && IsIntArithmetic(inner->Op);
     };
     Plain = plain(LeftAt, *Left) && plain(RightAt, *Right);
+    const auto inPlace = [](const TOperandPlace &at) {
+        return at.Where == TOperandPlace::TWhere::Local || at.Where == TOperandPlace::TWhere::Constant;
+    };
+    Leaf = inPlace(LeftAt) && inPlace(RightAt);
 }
 
 namespace {
 
-bool IntOperand(const TOperandPlace &at, TExpr &operand, TExec &x, qint64 &out)
+// The integer operator on two integers; false where the full evaluation must decide.
+[[gnu::always_inline]] inline bool CombineInts(TOp op, qint64 a, qint64 b, qint64 &out)
 {
-    const TValue *value;
-    switch (at.Where) {
-    case TOperandPlace::TWhere::Local: value = &x.Frame[at.Slot]; break;
-    case TOperandPlace::TWhere::Constant: value = at.Constant; break;
-    default: return static_cast<TBinaryExpr &>(operand).IntResult(x, out);   // plain arithmetic
-    }
-    if (!value->IsInt()) return false;
-    out = value->RawInt();
-    return true;
-}
-
-} // namespace
-
-bool TBinaryExpr::IntResult(TExec &x, qint64 &out)
-{
-    qint64 a, b;
-    if (!IntOperand(LeftAt, *Left, x, a) || !IntOperand(RightAt, *Right, x, b)) return false;
-    switch (Op) {
+    switch (op) {
     case TOp::Add: out = qint64(quint64(a) + quint64(b)); return true;
     case TOp::Sub: out = qint64(quint64(a) - quint64(b)); return true;
     case TOp::Mul: out = qint64(quint64(a) * quint64(b)); return true;
@@ -213,7 +201,7 @@ bool TBinaryExpr::IntResult(TExec &x, qint64 &out)
     case TOp::Mod:
         // Division by zero raises, and by -1 may overflow: the full evaluation does both.
         if (b == 0 || b == -1) return false;
-        out = Op == TOp::IntDiv ? a / b : a % b;
+        out = op == TOp::IntDiv ? a / b : a % b;
         return true;
     case TOp::Eq: out = a == b; return true;
     case TOp::Ne: out = a != b; return true;
@@ -223,6 +211,34 @@ bool TBinaryExpr::IntResult(TExec &x, qint64 &out)
     case TOp::Ge: out = a >= b; return true;
     default: return false;
     }
+}
+
+// A local variable or a constant that holds an integer.
+[[gnu::always_inline]] inline bool IntInPlace(const TOperandPlace &at, TExec &x, qint64 &out)
+{
+    const TValue *value = at.Where == TOperandPlace::TWhere::Local ? &x.Frame[at.Slot] : at.Constant;
+    if (!value->IsInt()) return false;
+    out = value->RawInt();
+    return true;
+}
+
+// An operand of plain arithmetic. An operator of two variables or constants (n mod 2, 3 * n)
+// is computed here, in the operator that holds it, without a call of its own.
+[[gnu::always_inline]] inline bool IntOperand(const TOperandPlace &at, TExpr &operand, TExec &x, qint64 &out)
+{
+    if (at.Where != TOperandPlace::TWhere::Binary) return IntInPlace(at, x, out);
+    auto &inner = static_cast<TBinaryExpr &>(operand);
+    if (!inner.Leaf) return inner.IntResult(x, out);
+    qint64 a, b;
+    return IntInPlace(inner.LeftAt, x, a) && IntInPlace(inner.RightAt, x, b) && CombineInts(inner.Op, a, b, out);
+}
+
+} // namespace
+
+bool TBinaryExpr::IntResult(TExec &x, qint64 &out)
+{
+    qint64 a, b;
+    return IntOperand(LeftAt, *Left, x, a) && IntOperand(RightAt, *Right, x, b) && CombineInts(Op, a, b, out);
 }
 
 // -1, 0, 1; 2 when the two do not compare (null against a value, objects by order).
