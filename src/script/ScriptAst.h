@@ -109,6 +109,7 @@ struct TOperandPlace
     int Slot = 0;
     const TValue *Constant = nullptr;
     static TOperandPlace Of(TExpr &operand);
+    bool InPlace() const { return Where == TWhere::Local || Where == TWhere::Constant; }
 };
 
 enum class TOp : quint8 {

@@ -16,6 +16,35 @@ QString IncompatibleTypes(const TValue &a, const TValue &b)
     return u"incompatible types: '"_s + a.TypeName() + u"' and '"_s + b.TypeName() + u"'"_s;
 }
 
+// The integer operator on two integers; false where the full evaluation must decide.
+[[gnu::always_inline]] inline bool CombineInts(TOp op, qint64 a, qint64 b, qint64 &out)
+{
+    switch (op) {
+    case TOp::Add: out = qint64(quint64(a) + quint64(b)); return true;
+    case TOp::Sub: out = qint64(quint64(a) - quint64(b)); return true;
+    case TOp::Mul: out = qint64(quint64(a) * quint64(b)); return true;
+    case TOp::IntDiv:
+    case TOp::Mod:
+        // Division by zero raises, and by -1 may overflow: the full evaluation does both.
+        if (b == 0 || b == -1) return false;
+        out = op == TOp::IntDiv ? a / b : a % b;
+        return true;
+    case TOp::Eq: out = a == b; return true;
+    case TOp::Ne: out = a != b; return true;
+    case TOp::Lt: out = a < b; return true;
+    case TOp::Gt: out = a > b; return true;
+    case TOp::Le: out = a <= b; return true;
+    case TOp::Ge: out = a >= b; return true;
+    default: return false;
+    }
+}
+
+// What an integer operator gives as a value: a comparison's truth, or the number.
+TValue IntOperatorValue(TOp op, qint64 result)
+{
+    return IsComparison(op) ? TValue(result != 0) : TValue(result);
+}
+
 // Single characters are asked for in loops (s[i]); the first 256 are shared, not allocated.
 const QString &CharString(char16_t c)
 {
@@ -177,41 +206,15 @@ void TBinaryExpr::Prepare()
     LeftAt = TOperandPlace::Of(*Left);
     RightAt = TOperandPlace::Of(*Right);
     auto plain = [](const TOperandPlace &at, TExpr &operand) {
-        if (at.Where == TOperandPlace::TWhere::Local || at.Where == TOperandPlace::TWhere::Constant) return true;
+        if (at.InPlace()) return true;
         auto *inner = at.Where == TOperandPlace::TWhere::Binary ? static_cast<TBinaryExpr *>(&operand) : nullptr;
         return inner && inner->Plain && IsIntArithmetic(inner->Op);
     };
     Plain = plain(LeftAt, *Left) && plain(RightAt, *Right);
-    const auto inPlace = [](const TOperandPlace &at) {
-        return at.Where == TOperandPlace::TWhere::Local || at.Where == TOperandPlace::TWhere::Constant;
-    };
-    Leaf = inPlace(LeftAt) && inPlace(RightAt);
+    Leaf = LeftAt.InPlace() && RightAt.InPlace();
 }
 
 namespace {
-
-// The integer operator on two integers; false where the full evaluation must decide.
-[[gnu::always_inline]] inline bool CombineInts(TOp op, qint64 a, qint64 b, qint64 &out)
-{
-    switch (op) {
-    case TOp::Add: out = qint64(quint64(a) + quint64(b)); return true;
-    case TOp::Sub: out = qint64(quint64(a) - quint64(b)); return true;
-    case TOp::Mul: out = qint64(quint64(a) * quint64(b)); return true;
-    case TOp::IntDiv:
-    case TOp::Mod:
-        // Division by zero raises, and by -1 may overflow: the full evaluation does both.
-        if (b == 0 || b == -1) return false;
-        out = op == TOp::IntDiv ? a / b : a % b;
-        return true;
-    case TOp::Eq: out = a == b; return true;
-    case TOp::Ne: out = a != b; return true;
-    case TOp::Lt: out = a < b; return true;
-    case TOp::Gt: out = a > b; return true;
-    case TOp::Le: out = a <= b; return true;
-    case TOp::Ge: out = a >= b; return true;
-    default: return false;
-    }
-}
 
 // A local variable or a constant that holds an integer.
 [[gnu::always_inline]] inline bool IntInPlace(const TOperandPlace &at, TExec &x, qint64 &out)
@@ -426,25 +429,8 @@ TValue CombineOther(TExec &x, const TNode &at, TOp op, const TValue &l, const TV
 static_assert(TOp::Add < TOp::Divide && TOp::Sub < TOp::Divide && TOp::Mul < TOp::Divide, "arithmetic first");
 [[gnu::always_inline]] inline TValue Combine(TExec &x, const TNode &at, TOp op, const TValue &l, const TValue &r)
 {
-    if (l.IsInt() && r.IsInt()) {
-        const qint64 a = l.RawInt(), b = r.RawInt();
-        switch (op) {
-        case TOp::Add: return TValue(qint64(quint64(a) + quint64(b)));
-        case TOp::Sub: return TValue(qint64(quint64(a) - quint64(b)));
-        case TOp::Mul: return TValue(qint64(quint64(a) * quint64(b)));
-        case TOp::Eq: return TValue(a == b);
-        case TOp::Ne: return TValue(a != b);
-        case TOp::Lt: return TValue(a < b);
-        case TOp::Gt: return TValue(a > b);
-        case TOp::Le: return TValue(a <= b);
-        case TOp::Ge: return TValue(a >= b);
-        case TOp::IntDiv:
-        case TOp::Mod:
-            if (b != 0 && b != -1) return TValue(op == TOp::IntDiv ? a / b : a % b);
-            break;
-        default: break;
-        }
-    }
+    if (qint64 result; l.IsInt() && r.IsInt() && CombineInts(op, l.RawInt(), r.RawInt(), result))
+        return IntOperatorValue(op, result);
     // Arithmetic on floats, the other common case, is done inline as well.
     if (op <= TOp::Divide && l.IsNumber() && r.IsNumber()) {
         const double a = l.IsFloat() ? l.RawFloat() : double(l.RawInt());
@@ -531,7 +517,7 @@ bool CombineFloats(TOp op, const TValue &l, const TValue &r, TValue &out)
 
 TValue TBinaryExpr::Eval(TExec &x)
 {
-    if (qint64 result; Plain && IntResult(x, result)) return IsComparison(Op) ? TValue(result != 0) : TValue(result);
+    if (qint64 result; Plain && IntResult(x, result)) return IntOperatorValue(Op, result);
     return EvalInFull(x);
 }
 
