@@ -113,6 +113,18 @@ struct TCandidate
 constexpr int MaxInnerKeys = 4;
 constexpr int MaxInnerDepth = 60;
 
+// A text the run may read instead of the whole page: from the element identifier's first
+// place in the page up to its next place.
+struct TElementText
+{
+    QString Key;
+    qsizetype At = 0;
+    qsizetype End = 0;
+};
+
+// Elements just after a list whose start tag may end the text the run reads before them.
+constexpr int MaxClosingKeys = 8;
+
 class TMarkerChooser
 {
 public:
@@ -131,7 +143,11 @@ private:
     TMarkerChoice Evaluate(const TCandidate &candidate, qsizetype from, qsizetype to, bool wholePage) const;
     TMarkerChoice ChooseAmong(const QList<TCandidate> &candidates, TCandidate &chosen) const;
     bool Better(const TMarkerChoice &a, const TMarkerChoice &b) const;
-    QString ElementKeyFor(qsizetype &at, qsizetype &end) const;
+    QList<TElementText> ContainerTexts() const;
+    QList<TElementText> ClosingTexts() const;
+    void ChooseInElements(const QList<TElementText> &elements, const QList<TCandidate> &candidates,
+                          TMarkerChoice &best, TCandidate &chosen) const;
+    bool ElementTextAt(const QString &key, qsizetype begin, TElementText &text) const;
     int CommonAncestor() const;
 
     const TPageTree &FTree;
@@ -363,29 +379,35 @@ int TMarkerChooser::CommonAncestor() const
     return common;
 }
 
+// Whether key, first found at begin, ends the text there only after the list ends.
+bool TMarkerChooser::ElementTextAt(const QString &key, qsizetype begin, TElementText &text) const
+{
+    const QString &page = FTree.Source();
+    const TTextMatch first = FindText(page, key);
+    if (first.At != begin)
+        return false;
+    const TTextMatch next = FindText(page, key, first.End());
+    if (next.Found() && next.At < FTree.Node(FMembers.last()).End)
+        return false;
+    text = {key, begin, next.Found() ? next.At : page.size()};
+    return true;
+}
+
 // The identifier of the element around the list: its start tag, with as much of what comes
 // before it as makes that text first occur there and not again before the list ends.
-QString TMarkerChooser::ElementKeyFor(qsizetype &at, qsizetype &end) const
+QList<TElementText> TMarkerChooser::ContainerTexts() const
 {
     const int container = CommonAncestor();
     if (container < 0)
         return {};
     const QString &page = FTree.Source();
     const TPageNode &c = FTree.Node(container);
-    const qsizetype listEnd = FTree.Node(FMembers.last()).End;
     const qsizetype keyEnd = c.StartTagEnd;
     qsizetype begin = c.Start;
     for (int tokens = 0; tokens < MaxKeyTokens && keyEnd - begin <= MaxKeyReach; ++tokens) {
-        const QString key = page.mid(begin, keyEnd - begin);
-        const TTextMatch first = FindText(page, key);
-        if (first.At == begin) {
-            const TTextMatch next = FindText(page, key, first.End());
-            if (!next.Found() || next.At >= listEnd) {
-                at = begin;
-                end = next.Found() ? next.At : page.size();
-                return key;
-            }
-        }
+        TElementText text;
+        if (ElementTextAt(page.mid(begin, keyEnd - begin), begin, text))
+            return {text};
         // One token further back: the tag or the text before.
         qsizetype pos = begin;
         while (pos > 0 && IsMarkupSpace(page.at(pos - 1)))
@@ -402,6 +424,45 @@ QString TMarkerChooser::ElementKeyFor(qsizetype &at, qsizetype &end) const
     return {};
 }
 
+// As the text ends where its identifier occurs again, the start tag of an element just after
+// the list that first occurs before the list ends the text there: a footer of the same markup
+// as the entries (a navigation list, a signature link) then falls outside it.
+QList<TElementText> TMarkerChooser::ClosingTexts() const
+{
+    QList<TElementText> texts;
+    const QString &page = FTree.Source();
+    const qsizetype listStart = FTree.Node(FMembers.first()).Start;
+    const qsizetype listEnd = FTree.Node(FMembers.last()).End;
+    int tried = 0;
+    for (int i = FMembers.last() + 1; i < FTree.Count() && tried < MaxClosingKeys; ++i) {
+        const TPageNode &node = FTree.Node(i);
+        if (node.Start < listEnd)
+            continue;
+        ++tried;
+        const QString key = page.mid(node.Start, node.StartTagEnd - node.Start);
+        const qsizetype first = FindText(QStringView(page).left(listStart), key).At;
+        TElementText text;
+        if (first >= 0 && ElementTextAt(key, first, text))
+            texts.append(text);
+    }
+    return texts;
+}
+
+void TMarkerChooser::ChooseInElements(const QList<TElementText> &elements, const QList<TCandidate> &candidates,
+                                      TMarkerChoice &best, TCandidate &chosen) const
+{
+    for (const TElementText &element : elements) {
+        for (const TCandidate &c : candidates) {
+            TMarkerChoice choice = Evaluate(c, element.At, element.End, false);
+            if (Better(choice, best)) {
+                choice.ElementKey = element.Key;
+                best = choice;
+                chosen = c;
+            }
+        }
+    }
+}
+
 TMarkerChoice TMarkerChooser::ChooseAmong(const QList<TCandidate> &candidates, TCandidate &chosen) const
 {
     TMarkerChoice best;
@@ -415,28 +476,13 @@ TMarkerChoice TMarkerChooser::ChooseAmong(const QList<TCandidate> &candidates, T
             any = true;
         }
     }
-    if (!any || best.Holds(int(FMembers.size())))
+    // A marker found again after the list (a footer of the same markup) makes records of
+    // what follows; the element around the list ends the text before them.
+    if (!any || (best.Holds(int(FMembers.size())) && best.After == 0))
         return best;
-    qsizetype at = 0, end = 0;
-    const QString key = ElementKeyFor(at, end);
-    if (key.isEmpty())
-        return best;
-    TMarkerChoice inElement;
-    TCandidate inElementCandidate;
-    bool found = false;
-    for (const TCandidate &c : candidates) {
-        const TMarkerChoice choice = Evaluate(c, at, end, false);
-        if (!found || Better(choice, inElement)) {
-            inElement = choice;
-            inElementCandidate = c;
-            found = true;
-        }
-    }
-    if (found && Better(inElement, best)) {
-        inElement.ElementKey = key;
-        chosen = inElementCandidate;
-        return inElement;
-    }
+    ChooseInElements(ContainerTexts(), candidates, best, chosen);
+    if (best.After > 0)
+        ChooseInElements(ClosingTexts(), candidates, best, chosen);
     return best;
 }
 

@@ -8,10 +8,11 @@
 // The first-record marker for a list: a text that the run finds at the start of every member
 // of the list and nowhere before the first one, so that no earlier copy of it (a navigation
 // list, a header row, an outer wrapper of the same class) becomes a record. Where no text
-// can do that in the whole page, the list is read from one element of the page (the element
-// source mode, "2-"): its identifier is the start tag of the element around the list (with
-// what precedes it when that tag occurs earlier too), and the marker only has to hold
-// inside that element.
+// can do that in the whole page, or where the marker occurs again after the list (a footer
+// of the same markup), the list is read from one element of the page (the element source
+// mode, "2-"): its identifier is the start tag of the element around the list (with what
+// precedes it when that tag occurs earlier too), or a start tag that occurs before the list
+// and next just after it, and the marker only has to hold inside that text.
 struct TMarkerChoice
 {
     QString Marker;
