@@ -2,7 +2,8 @@
 # paged by "下一页", waiting time 0. Every 100 pages it samples the resident memory of
 # garner-tool and of the browser's processes (its descendants) and prints one line of the
 # curve; at the end it checks data.dat (every record exactly once) and the run log's size,
-# and prints Garner's growth per record from page 200 on.
+# and prints Garner's growth per record from page 200 on. With GARNER_SOAK_HEAPTRACK=PATH the
+# run goes under heaptrack, which records to PATH.zst for bench/heap_growth.py.
 #
 #   python3 bench/soak.py build/bench/bin/garner-tool [PAGES] [RECORDS]
 import http.server
@@ -74,6 +75,14 @@ def descendants(root):
     return found
 
 
+def command_of(pid):
+    try:
+        with open('/proc/%d/cmdline' % pid, 'rb') as cmdline:
+            return cmdline.read().split(b'\0')[0].decode(errors='replace')
+    except OSError:
+        return ''
+
+
 def tool(home, *args, **kw):
     return subprocess.run([TOOL, '--home', home] + list(args), capture_output=True, text=True, **kw)
 
@@ -95,8 +104,12 @@ def main():
     rule_id = put.stdout.strip()
     log_path = os.path.join(home, 'run.log')
     started = time.time()
-    run = subprocess.Popen([TOOL, '--home', home, 'run', rule_id, '--log', log_path],
-                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    command = [TOOL, '--home', home, 'run', rule_id, '--log', log_path]
+    heaptrack = os.environ.get('GARNER_SOAK_HEAPTRACK')
+    if heaptrack:
+        # heaptrack follows no exec: it starts the run's own program.
+        command = ['heaptrack', '-o', heaptrack, TOOL + '-browser'] + command[1:]
+    run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     print('pages  seconds  garner_MB  browser_MB  log_KB', flush=True)
     curve = []
     next_sample = SAMPLE_EVERY
@@ -109,8 +122,11 @@ def main():
             continue
         reached = text.count('成功跳转到第') + 1
         if reached >= next_sample:
-            garner = rss_kb(run.pid) / 1024
-            browser = sum(rss_kb(p) for p in descendants(run.pid)) / 1024
+            garner_pid = run.pid
+            if heaptrack:
+                garner_pid = next((p for p in descendants(run.pid) if command_of(p).startswith(command[3])), run.pid)
+            garner = rss_kb(garner_pid) / 1024
+            browser = sum(rss_kb(p) for p in descendants(garner_pid)) / 1024
             window_log = text.rsplit('开始采集，网址为', 1)[-1]
             curve.append((reached, garner, browser))
             print('%5d  %7.0f  %9.1f  %10.1f  %6d' % (reached, time.time() - started, garner, browser,

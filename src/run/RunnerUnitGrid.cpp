@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPalette>
 #include <QSortFilterProxyModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -70,8 +71,14 @@ void TRunnerFrm::CreateResultGrid()
             [this](const QPoint &point) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(point)); });
     DBGrid1->verticalHeader()->setVisible(true);   // the one fixed column
     DBGrid1->setAutoFillBackground(false);
-    DBGrid1->horizontalHeader()->setStyleSheet(u"QHeaderView::section { background-color: palette(window); }"_s);
-    DBGrid1->verticalHeader()->setStyleSheet(u"QHeaderView::section { background-color: palette(window); }"_s);
+    // The fixed row and column take the window's colour. A style sheet would hand the style a
+    // new palette at every paint, and the style caches a picture of each header section per
+    // palette: in a long run the cache grew by some 10 KB at every page.
+    for (QHeaderView *header : {DBGrid1->horizontalHeader(), DBGrid1->verticalHeader()}) {
+        QPalette palette = header->palette();
+        palette.setColor(QPalette::Button, palette.color(QPalette::Window));
+        header->setPalette(palette);
+    }
     DBGrid1->installEventFilter(new TSwallowTypedKeys(DBGrid1));
     DBGrid1->horizontalHeader()->setSectionsClickable(true);
     connect(DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
