@@ -3,7 +3,8 @@
 // large block of text the records do not use, for pages of 1, 5, 15 and 30 MB. Prints, per
 // size, where the time goes from "开始": the browser's loading, the source request (load end
 // to the source in the view), the hand-over (source to the worker's start) and the
-// extraction, and the whole run.
+// extraction, and the whole run. A last 30 MB page holds the same text in a block that is
+// not displayed: what the browser then saves is the laying out of the text it shows.
 #include "BaseUnit.h"
 #include "DataTable.h"
 #include "HttpTestServer.h"
@@ -24,14 +25,14 @@ namespace {
 
 constexpr int Records = 50;
 
-QByteArray BigPage(int megabytes)
+QByteArray BigPage(int megabytes, bool shown)
 {
     QByteArray html = "<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>\n";
     for (int r = 1; r <= Records; ++r)
         html += "<div class=\"rec\"><b class=\"t\">商品 " + QByteArray::number(r) + "</b></div>\n";
     // Lines of text, as a long article or a data dump holds them.
     const QByteArray line = "<p>" + QByteArray(96, 'x') + "</p>\n";
-    html += "<div class=\"other\">\n";
+    html += shown ? "<div class=\"other\">\n" : "<div class=\"other\" style=\"display: none\">\n";
     while (html.size() < qsizetype(megabytes) * 1024 * 1024)
         html += line;
     return html + "</div></body></html>\n";
@@ -78,7 +79,7 @@ TPhases RunOnce(const QString &ruleId)
     });
     clock.start();
     form->btnStart->click();
-    phases.Ended = WaitForLogLine(*form, u"搜索结束！(T)"_s, 10 * 60 * 1000);
+    phases.Ended = WaitForLogLine(*form, u"搜索结束！(T)"_s, 2 * 60 * 1000);
     phases.End = clock.nsecsElapsed() / 1e6;
     phases.Rows = form->cdsMemo->RecordCount();
     form->close();
@@ -95,16 +96,21 @@ int main(int argc, char **argv)
     SetRunIntervalScale(1.0);
 
     THttpTestServer server;
-    std::printf("page MB  rows  load end  source shown  worker start  run end   (ms from 开始; goal: run end < 10000)\n");
+    std::printf("page MB  text    rows  load end  source shown  worker start  run end   (ms from 开始; goal: run end < 10000)\n");
     int status = 0;
-    for (const int megabytes : {1, 5, 15, 30}) {
-        const QString path = u"/big%1.html"_s.arg(megabytes);
-        server.Serve(path, BigPage(megabytes));
-        const QString ruleId = u"BIG%1"_s.arg(megabytes);
+    const struct
+    {
+        int Megabytes;
+        bool Shown;
+    } pages[] = {{1, true}, {5, true}, {15, true}, {30, true}, {30, false}};
+    for (const auto &page : pages) {
+        const QString path = u"/big%1%2.html"_s.arg(page.Megabytes).arg(page.Shown ? u""_s : u"-hidden"_s);
+        server.Serve(path, BigPage(page.Megabytes, page.Shown));
+        const QString ruleId = u"BIG%1%2"_s.arg(page.Megabytes).arg(page.Shown ? u""_s : u"H"_s);
         WriteRule(ruleId, server.Url(path).toString());
         const TPhases p = RunOnce(ruleId);
-        std::printf("%7d  %4d  %8.0f  %12.0f  %12.0f  %7.0f%s\n", megabytes, p.Rows, p.LoadEnd, p.SourceShown,
-                    p.WorkerStart, p.End, p.Ended ? "" : "  (did not end)");
+        std::printf("%7d  %-6s  %4d  %8.0f  %12.0f  %12.0f  %7.0f%s\n", page.Megabytes, page.Shown ? "shown" : "hidden",
+                    p.Rows, p.LoadEnd, p.SourceShown, p.WorkerStart, p.End, p.Ended ? "" : "  (did not end)");
         std::fflush(stdout);
         if (!p.Ended || p.Rows != Records)
             status = 1;
