@@ -61,6 +61,9 @@ void TRunnerFrm::BuildRunGuardParts()
     };
     box(lblMaxPages, edtMaxPages, u"MaxPages"_s, u"最大页数"_s);
     box(lblMaxRecords, edtMaxRecords, u"MaxRecords"_s, u"最大记录数"_s);
+    // The room the tool bar gives the panel stays after the boxes, so that each caption
+    // stands next to its own box.
+    row->addStretch();
     RzToolbar1->insertWidget(FEdit1Action, panel);
 
     Timer1_PageReplaced = new QTimer(this);

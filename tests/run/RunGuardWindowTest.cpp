@@ -6,10 +6,12 @@
 #include "ProgramFolder.h"
 #include "RunSite.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -96,6 +98,15 @@ TEST(RunGuardWindow, TheRulesLimitsShowInTheBoxesWhereTheRunOverridesThem)
     auto byPages = Open(u"G4"_s, rule);
     EXPECT_EQ(byPages->edtMaxPages->text(), u"2"_s);
     EXPECT_EQ(byPages->edtMaxRecords->text(), QString());
+    // Each caption stands next to its own box, however wide the window.
+    byPages->resize(1400, 800);
+    QCoreApplication::processEvents();
+    for (const auto &[label, box] : {std::pair{byPages->lblMaxPages, byPages->edtMaxPages},
+                                     std::pair{byPages->lblMaxRecords, byPages->edtMaxRecords}}) {
+        // Where the caption's text ends, whatever width its label was given.
+        const int captionEnd = label->mapTo(byPages.get(), QPoint(label->sizeHint().width(), 0)).x();
+        EXPECT_LE(box->mapTo(byPages.get(), QPoint(0, 0)).x() - captionEnd, 12) << label->text().toStdString();
+    }
     Start(*byPages);
     ASSERT_TRUE(WaitForLog(*byPages, u"已达到设定的最大页数，搜索结束！"_s)) << LogText(*byPages).toStdString();
     EXPECT_EQ(byPages->cdsMemo->RecordCount(), 6);
