@@ -106,9 +106,10 @@ def main():
     started = time.time()
     command = [TOOL, '--home', home, 'run', rule_id, '--log', log_path]
     heaptrack = os.environ.get('GARNER_SOAK_HEAPTRACK')
+    runner = TOOL + '-browser'   # what garner-tool execs for a run
     if heaptrack:
         # heaptrack follows no exec: it starts the run's own program.
-        command = ['heaptrack', '-o', heaptrack, TOOL + '-browser'] + command[1:]
+        command = ['heaptrack', '-o', heaptrack, runner] + command[1:]
     run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     print('pages  seconds  garner_MB  browser_MB  log_KB', flush=True)
     curve = []
@@ -124,7 +125,8 @@ def main():
         if reached >= next_sample:
             garner_pid = run.pid
             if heaptrack:
-                garner_pid = next((p for p in descendants(run.pid) if command_of(p).startswith(command[3])), run.pid)
+                runners = [p for p in descendants(run.pid) if os.path.basename(command_of(p)) == os.path.basename(runner)]
+                garner_pid = runners[0] if runners else run.pid
             garner = rss_kb(garner_pid) / 1024
             browser = sum(rss_kb(p) for p in descendants(garner_pid)) / 1024
             window_log = text.rsplit('开始采集，网址为', 1)[-1]

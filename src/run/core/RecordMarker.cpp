@@ -147,7 +147,7 @@ private:
     QList<TElementText> ClosingTexts() const;
     void ChooseInElements(const QList<TElementText> &elements, const QList<TCandidate> &candidates,
                           TMarkerChoice &best, TCandidate &chosen) const;
-    bool ElementTextAt(const QString &key, qsizetype begin, TElementText &text) const;
+    bool ElementTextOf(const QString &key, TElementText &text) const;
     int CommonAncestor() const;
 
     const TPageTree &FTree;
@@ -379,17 +379,18 @@ int TMarkerChooser::CommonAncestor() const
     return common;
 }
 
-// Whether key, first found at begin, ends the text there only after the list ends.
-bool TMarkerChooser::ElementTextAt(const QString &key, qsizetype begin, TElementText &text) const
+// The text the run reads with key as the element identifier: from the key's first place up to
+// its next one. False when that next place lies before the list ends.
+bool TMarkerChooser::ElementTextOf(const QString &key, TElementText &text) const
 {
     const QString &page = FTree.Source();
     const TTextMatch first = FindText(page, key);
-    if (first.At != begin)
+    if (!first.Found())
         return false;
     const TTextMatch next = FindText(page, key, first.End());
     if (next.Found() && next.At < FTree.Node(FMembers.last()).End)
         return false;
-    text = {key, begin, next.Found() ? next.At : page.size()};
+    text = {key, first.At, next.Found() ? next.At : page.size()};
     return true;
 }
 
@@ -406,7 +407,7 @@ QList<TElementText> TMarkerChooser::ContainerTexts() const
     qsizetype begin = c.Start;
     for (int tokens = 0; tokens < MaxKeyTokens && keyEnd - begin <= MaxKeyReach; ++tokens) {
         TElementText text;
-        if (ElementTextAt(page.mid(begin, keyEnd - begin), begin, text))
+        if (ElementTextOf(page.mid(begin, keyEnd - begin), text) && text.At == begin)
             return {text};
         // One token further back: the tag or the text before.
         qsizetype pos = begin;
@@ -426,7 +427,7 @@ QList<TElementText> TMarkerChooser::ContainerTexts() const
 
 // As the text ends where its identifier occurs again, the start tag of an element just after
 // the list that first occurs before the list ends the text there: a footer of the same markup
-// as the entries (a navigation list, a signature link) then falls outside it.
+// as the entries (a navigation list under an <hr>) then falls outside it.
 QList<TElementText> TMarkerChooser::ClosingTexts() const
 {
     QList<TElementText> texts;
@@ -439,10 +440,8 @@ QList<TElementText> TMarkerChooser::ClosingTexts() const
         if (node.Start < listEnd)
             continue;
         ++tried;
-        const QString key = page.mid(node.Start, node.StartTagEnd - node.Start);
-        const qsizetype first = FindText(QStringView(page).left(listStart), key).At;
         TElementText text;
-        if (first >= 0 && ElementTextAt(key, first, text))
+        if (ElementTextOf(page.mid(node.Start, node.StartTagEnd - node.Start), text) && text.At < listStart)
             texts.append(text);
     }
     return texts;
@@ -477,7 +476,7 @@ TMarkerChoice TMarkerChooser::ChooseAmong(const QList<TCandidate> &candidates, T
         }
     }
     // A marker found again after the list (a footer of the same markup) makes records of
-    // what follows; the element around the list ends the text before them.
+    // what follows; a text that ends before them is tried.
     if (!any || (best.Holds(int(FMembers.size())) && best.After == 0))
         return best;
     ChooseInElements(ContainerTexts(), candidates, best, chosen);
