@@ -124,6 +124,8 @@ struct TElementText
 
 // Elements just after a list whose start tag may end the text the run reads before them.
 constexpr int MaxClosingKeys = 8;
+// Elements around a list whose end tag may end that text.
+constexpr int MaxEnclosingTags = 3;
 
 class TMarkerChooser
 {
@@ -395,20 +397,33 @@ bool TMarkerChooser::ElementTextOf(const QString &key, TElementText &text) const
 }
 
 // The identifier of the element around the list: its start tag, with as much of what comes
-// before it as makes that text first occur there and not again before the list ends.
+// before it as makes that text first occur there and not again before the list ends. Where
+// that text runs on past the element (to a footer of the same markup), a bare start tag
+// without its "<" ("tr>" of "<tr>") is also found in the element's end tag, and so ends the
+// text there.
 QList<TElementText> TMarkerChooser::ContainerTexts() const
 {
     const int container = CommonAncestor();
     if (container < 0)
         return {};
+    QList<TElementText> texts;
     const QString &page = FTree.Source();
+    for (int e = container, up = 0; e >= 0 && up < MaxEnclosingTags; e = FTree.Node(e).Parent, ++up) {
+        const TPageNode &node = FTree.Node(e);
+        TElementText text;
+        if (page.mid(node.Start, node.StartTagEnd - node.Start) == u'<' + node.Tag + u'>'
+            && ElementTextOf(node.Tag + u'>', text) && text.At == node.Start + 1) {
+            texts.append(text);
+            break;
+        }
+    }
     const TPageNode &c = FTree.Node(container);
     const qsizetype keyEnd = c.StartTagEnd;
     qsizetype begin = c.Start;
     for (int tokens = 0; tokens < MaxKeyTokens && keyEnd - begin <= MaxKeyReach; ++tokens) {
         TElementText text;
         if (ElementTextOf(page.mid(begin, keyEnd - begin), text) && text.At == begin)
-            return {text};
+            return texts << text;
         // One token further back: the tag or the text before.
         qsizetype pos = begin;
         while (pos > 0 && IsMarkupSpace(page.at(pos - 1)))
@@ -422,7 +437,7 @@ QList<TElementText> TMarkerChooser::ContainerTexts() const
             ++pos;
         begin = pos;
     }
-    return {};
+    return texts;
 }
 
 // As the text ends where its identifier occurs again, the start tag of an element just after
