@@ -81,7 +81,8 @@ TEST_P(DetectAndRun, TheProposedRuleCollectsTheRecordsAPersonReads)
 INSTANTIATE_TEST_SUITE_P(Fixtures, DetectAndRun,
                          ::testing::Values("navlist", "rows", "deflist", "twocol", "nested", "upper", "xhtml",
                                            "entities", "lines", "letterrows", "dlindex", "brlinks", "footnav",
-                                           "rulefooter", "navbars"));
+                                           "rulefooter", "navbars", "refsections", "codetoc",
+                                           "subterms"));
 
 // A marker and a start text stored with CR LF (as the editor stores every line break) find
 // the page the browser hands on with LF, served with either.

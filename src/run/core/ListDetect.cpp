@@ -361,6 +361,9 @@ QList<TGroup> TListScanner::RankGroups() const
                 most = it.value();
                 common = it.key();
             }
+        // Elements that share a class under one parent are of one kind as their author made
+        // them, whatever they hold (the macros, functions and types of a reference page).
+        const bool ofOneClass = groupKey.section(u'|', 0, 0).contains(u'.');
         TGroup group;
         double text = 0;
         for (qsizetype k = 0; k < nodes.size(); ++k) {
@@ -383,7 +386,7 @@ QList<TGroup> TListScanner::RankGroups() const
             // An item of a list that shows only its text (an index term without a link of its
             // own) is an entry all the same.
             const bool textOnly = mine.isEmpty() && OneOf(FTree.Node(nodes.at(k)).Tag, {u"li", u"dt", u"dd"});
-            if (all > 0 && shared * 2 < all && !textOnly)
+            if (all > 0 && shared * 2 < all && !textOnly && !ofOneClass)
                 continue;
             group.Members.append(nodes.at(k));
         }
@@ -451,19 +454,20 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
         QSet<TLeafKey> seen;
         // Text inside an element already taken as a value belongs to that value.
         qsizetype covered = -1;
+        // Whether the value was taken.
         auto add = [&](const QString &path, TPickValue kind, int node, TPickProposer::TValueRegion region, bool loose,
                        auto label) {
             // A value before the place where the record begins falls into the record before.
             if (k < starts.size() && region.From < starts.at(k))
-                return;
+                return false;
             const QString value = kind == TPickValue::Text
                 ? HtmlToText(QStringView(page).mid(region.From, region.To - region.From)).simplified()
                 : page.mid(region.From, region.To - region.From);
             if (value.isEmpty())
-                return;
+                return false;
             const TLeafKey key{path, kind};
             if (seen.contains(key))
-                return;
+                return false;
             seen.insert(key);
             TLeaf &leaf = leaves[key];
             if (leaf.Occurrences.isEmpty()) {
@@ -480,6 +484,7 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
             // A label shows in the first entries already.
             if (k < 8 && leaf.LabelsBefore.size() < 3)
                 leaf.LabelsBefore.insert(label());
+            return true;
         };
         for (int i = member; i < FTree.Count() && FTree.Node(i).Start < ends.at(k); ++i) {
             const TPageNode &node = FTree.Node(i);
@@ -503,7 +508,8 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
                     nth += FProposer.Key(siblings.at(k2)) == FProposer.Key(at) ? 1 : 0;
                 path.prepend(u'+' + FProposer.Key(at) + u'[' + QString::number(nth) + u']');
             }
-            if (node.Tag == u"a" && FTree.Attribute(i, u"href").Found) {
+            const bool isLink = node.Tag == u"a" && FTree.Attribute(i, u"href").Found;
+            if (isLink) {
                 TPickProposer::TValueRegion region;
                 if (FProposer.ValueRegion(i, TPickValue::Link, region))
                     add(path, TPickValue::Link, i, region, false, [&] { return TextBefore(i); });
@@ -529,12 +535,14 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
                 if (visible(node.End, to))
                     add(path + u'~', TPickValue::Text, i, {node.End, to, false}, true, [&] { return FTree.Text(i); });
             }
-            // A label ("价格：") before the values inside an element takes no value of its own.
+            // A label ("价格：") before the values inside an element takes no value of its own. A
+            // link's text is one value, also where all of it is in elements inside the link (a
+            // name in <code> and what follows it, or the name alone).
             const QString own = FTree.OwnText(i);
-            if (node.Start >= covered && !own.isEmpty() && !own.contains(u':') && !own.contains(u'：')) {
-                add(path, TPickValue::Text, i, {node.StartTagEnd, node.InnerEnd, false}, false, [&] { return TextBefore(i); });
+            const bool takesText = own.isEmpty() ? isLink && FText.at(i) > 0 : !own.contains(u':') && !own.contains(u'：');
+            if (node.Start >= covered && takesText
+                && add(path, TPickValue::Text, i, {node.StartTagEnd, node.InnerEnd, false}, false, [&] { return TextBefore(i); }))
                 covered = node.InnerEnd;
-            }
         }
     }
     return leaves;
@@ -689,15 +697,22 @@ TExamined TListScanner::Examine(const TGroup &group, const QList<int> &firstFiel
         int homeMember = -1;
         TPickProposer::TValueRegion own;
         values.resize(members);
+        // A value that runs up to the next entry (an index term with sub-entries under it) shows
+        // nothing after it that could end the cut: the cut is worked out on another entry.
+        auto runsOn = [&](const TOccurrence &at) {
+            return at.Member + 1 < members && at.Region.To >= FTree.Node(group.Members.at(at.Member + 1)).Start;
+        };
+        bool homeRunsOn = false;
         for (const TOccurrence &at : leaf.Occurrences) {
             const TPickProposer::TValueRegion &region = at.Region;
             places.append(region);
             values[at.Member] = key.Kind == TPickValue::Text
                 ? HtmlToText(QStringView(page).mid(region.From, region.To - region.From)).simplified()
                 : page.mid(region.From, region.To - region.From);
-            if (home < 0 && region.To > region.From) {
+            if (region.To > region.From && (home < 0 || (homeRunsOn && !runsOn(at)))) {
                 home = at.Node;
                 homeMember = at.Member;
+                homeRunsOn = runsOn(at);
                 own = region;
             }
         }
@@ -857,3 +872,4 @@ QString ShortfallText(int members, int records)
         return {};
     return u"页面中有 %1 项，规则只截取到 %2 项"_s.arg(members).arg(records);
 }
+

@@ -98,7 +98,8 @@ TEST_P(DetectShape, IsDetectedAndCollectedExactlyWhateverTheLineBreaks)
 INSTANTIATE_TEST_SUITE_P(Fixtures, DetectShape,
                          ::testing::Values("navlist", "rows", "deflist", "twocol", "nested", "upper", "xhtml",
                                            "entities", "lines", "letterrows", "dlindex", "brlinks", "footnav",
-                                           "rulefooter", "navbars"));
+                                           "rulefooter", "navbars", "refsections", "codetoc",
+                                           "subterms"));
 
 // A link of the same kind below the lines, on no line of its own (a signature), is not one
 // of the entries; the rule still reads it after the last entry, as it lies in the same element.
