@@ -410,6 +410,9 @@ QList<TElementText> TMarkerChooser::ContainerTexts() const
     const QString &page = FTree.Source();
     for (int e = container, up = 0; e >= 0 && up < MaxEnclosingTags; e = FTree.Node(e).Parent, ++up) {
         const TPageNode &node = FTree.Node(e);
+        // The page's own elements end where the page does: their end tags cut nothing off.
+        if (node.Tag == u"body" || node.Tag == u"html")
+            break;
         TElementText text;
         if (page.mid(node.Start, node.StartTagEnd - node.Start) == u'<' + node.Tag + u'>'
             && ElementTextOf(node.Tag + u'>', text) && text.At == node.Start + 1) {
