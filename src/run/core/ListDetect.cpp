@@ -454,7 +454,7 @@ QHash<TLeafKey, TLeaf> TListScanner::Leaves(const QList<int> &members, const QLi
         QSet<TLeafKey> seen;
         // Text inside an element already taken as a value belongs to that value.
         qsizetype covered = -1;
-        // Whether the value was taken.
+        // Puts the value in its leaf; false where it is not taken.
         auto add = [&](const QString &path, TPickValue kind, int node, TPickProposer::TValueRegion region, bool loose,
                        auto label) {
             // A value before the place where the record begins falls into the record before.
@@ -872,4 +872,3 @@ QString ShortfallText(int members, int records)
         return {};
     return u"页面中有 %1 项，规则只截取到 %2 项"_s.arg(members).arg(records);
 }
-

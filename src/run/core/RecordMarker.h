@@ -11,8 +11,9 @@
 // can do that in the whole page, or where the marker occurs again after the list (a footer
 // of the same markup), the list is read from one element of the page (the element source
 // mode, "2-"): its identifier is the start tag of the element around the list (with what
-// precedes it when that tag occurs earlier too), or a start tag that occurs before the list
-// and next just after it, and the marker only has to hold inside that text.
+// precedes it when that tag occurs earlier too), a bare start tag without its "<" ("tr>"),
+// which that element's end tag holds too, or a start tag that occurs before the list and
+// next just after it, and the marker only has to hold inside that text.
 struct TMarkerChoice
 {
     QString Marker;
