@@ -291,6 +291,13 @@ QStringList TListScanner::GroupKeys(int node) const
     return keys;
 }
 
+// Whether a key of GroupKeys is of the second way: its first part is the element's tag and
+// class ("div.refsect2"), where the others have the tag alone.
+bool IsClassKey(const QString &groupKey)
+{
+    return groupKey.section(u'|', 0, 0).contains(u'.');
+}
+
 // The kinds of children an element has, each as often as it has them; a list inside it holds
 // entries under it (the sub-entries of an index term), no part of its own.
 QStringList TListScanner::Shape(int node) const
@@ -363,7 +370,7 @@ QList<TGroup> TListScanner::RankGroups() const
             }
         // Elements that share a class under one parent are of one kind as their author made
         // them, whatever they hold (the macros, functions and types of a reference page).
-        const bool ofOneClass = groupKey.section(u'|', 0, 0).contains(u'.');
+        const bool ofOneClass = IsClassKey(groupKey);
         TGroup group;
         double text = 0;
         for (qsizetype k = 0; k < nodes.size(); ++k) {

@@ -150,6 +150,7 @@ private:
     void ChooseInElements(const QList<TElementText> &elements, const QList<TCandidate> &candidates,
                           TMarkerChoice &best, TCandidate &chosen) const;
     bool ElementTextOf(const QString &key, TElementText &text) const;
+    bool EndTagText(int container, TElementText &text) const;
     int CommonAncestor() const;
 
     const TPageTree &FTree;
@@ -396,30 +397,37 @@ bool TMarkerChooser::ElementTextOf(const QString &key, TElementText &text) const
     return true;
 }
 
+// A bare start tag without its "<" ("tr>" of "<tr>") is found in the element's end tag too,
+// so the text it names ends with the element: the nearest of the elements around the list
+// for which that is the first place of the tag and its next lies after the list.
+bool TMarkerChooser::EndTagText(int container, TElementText &text) const
+{
+    const QString &page = FTree.Source();
+    for (int e = container, up = 0; e >= 0 && up < MaxEnclosingTags; e = FTree.Node(e).Parent, ++up) {
+        const TPageNode &node = FTree.Node(e);
+        // The page's own elements end where the page does: their end tags cut nothing off.
+        if (node.Tag == u"body" || node.Tag == u"html")
+            return false;
+        if (page.mid(node.Start, node.StartTagEnd - node.Start) == u'<' + node.Tag + u'>'
+            && ElementTextOf(node.Tag + u'>', text) && text.At == node.Start + 1)
+            return true;
+    }
+    return false;
+}
+
 // The identifier of the element around the list: its start tag, with as much of what comes
 // before it as makes that text first occur there and not again before the list ends. Where
-// that text runs on past the element (to a footer of the same markup), a bare start tag
-// without its "<" ("tr>" of "<tr>") is also found in the element's end tag, and so ends the
-// text there.
+// that text runs on past the element (to a footer of the same markup), the end-tag form is
+// tried as well.
 QList<TElementText> TMarkerChooser::ContainerTexts() const
 {
     const int container = CommonAncestor();
     if (container < 0)
         return {};
     QList<TElementText> texts;
+    if (TElementText text; EndTagText(container, text))
+        texts.append(text);
     const QString &page = FTree.Source();
-    for (int e = container, up = 0; e >= 0 && up < MaxEnclosingTags; e = FTree.Node(e).Parent, ++up) {
-        const TPageNode &node = FTree.Node(e);
-        // The page's own elements end where the page does: their end tags cut nothing off.
-        if (node.Tag == u"body" || node.Tag == u"html")
-            break;
-        TElementText text;
-        if (page.mid(node.Start, node.StartTagEnd - node.Start) == u'<' + node.Tag + u'>'
-            && ElementTextOf(node.Tag + u'>', text) && text.At == node.Start + 1) {
-            texts.append(text);
-            break;
-        }
-    }
     const TPageNode &c = FTree.Node(container);
     const qsizetype keyEnd = c.StartTagEnd;
     qsizetype begin = c.Start;
