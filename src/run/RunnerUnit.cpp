@@ -212,6 +212,9 @@ void TRunnerFrm::BuildMiddle()
     TabSheet2 = page(u"TabSheet2"_s, u"采集日志"_s);
     mmLog = MakeMemo(TabSheet2, u"mmLog"_s);
     mmLog->setReadOnly(true);
+    // Nobody can undo in a read-only log, and its history would keep every progress line a
+    // page of many records rewrites, until the cap empties the log.
+    mmLog->setUndoRedoEnabled(false);
     TabSheet3 = page(u"TabSheet3"_s, u"取到的源码"_s);
     mmSource = MakeMemo(TabSheet3, u"mmSource"_s);
     TabSheet4 = page(u"TabSheet4"_s, u"关联规则采集日志"_s);

@@ -159,6 +159,9 @@ TEST(RunWindow, LogLinesAreStampedCappedAndRewritable)
     EXPECT_EQ(LogLine.match(form->mmLog->document()->findBlockByNumber(1).text()).captured(1), u"已获取[3]条记录"_s);
     form->SetLogLine(57, u"不存在的行"_s);
     EXPECT_FALSE(LogText(*form).contains(u"不存在的行"_s)) << "a line that is gone stays gone";
+    for (int count = 10; count <= 1000; count += 10)
+        form->SetLogLine(progress, u"已获取[%1]条记录"_s.arg(count));
+    EXPECT_EQ(form->mmLog->document()->availableUndoSteps(), 0) << "the log kept the rewritten lines' history";
 
     for (int i = 2; i < 2000; ++i)
         form->WriteLog(u"行"_s + QString::number(i));
