@@ -2,7 +2,11 @@
 # paged by "下一页", waiting time 0. Every 100 pages it samples the resident memory of
 # garner-tool and of the browser's processes (its descendants) and prints one line of the
 # curve; at the end it checks data.dat (every record exactly once) and the run log's size,
-# and prints Garner's growth per record from page 200 on. With GARNER_SOAK_HEAPTRACK=PATH the
+# and prints Garner's growth per record from page 200 on. Two figures for Garner: its
+# resident size, and its anonymous memory (the heap and the stacks, without the pages of
+# its libraries' files, which come in as code paths are first used and are shared). A run
+# of the same pages with one record each (RECORDS 1) shows what a page costs besides its
+# records. With GARNER_SOAK_HEAPTRACK=PATH the
 # run goes under heaptrack, which records to PATH.zst for bench/heap_growth.py.
 #
 #   python3 bench/soak.py build/bench/bin/garner-tool [PAGES] [RECORDS]
@@ -46,15 +50,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def rss_kb(pid):
+def status_kb(pid, field):
     try:
         with open('/proc/%d/status' % pid) as status:
             for line in status:
-                if line.startswith('VmRSS:'):
+                if line.startswith(field + ':'):
                     return int(line.split()[1])
     except OSError:
         pass
     return 0
+
+
+def rss_kb(pid):
+    return status_kb(pid, 'VmRSS')
 
 
 def descendants(root):
@@ -111,7 +119,7 @@ def main():
         # heaptrack follows no exec: it starts the run's own program.
         command = ['heaptrack', '-o', heaptrack, runner] + command[1:]
     run = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    print('pages  seconds  garner_MB  browser_MB  log_KB', flush=True)
+    print('pages  seconds  garner_MB  garner_anon_MB  browser_MB  log_KB', flush=True)
     curve = []
     next_sample = SAMPLE_EVERY
     while run.poll() is None:
@@ -128,11 +136,12 @@ def main():
                 runners = [p for p in descendants(run.pid) if os.path.basename(command_of(p)) == os.path.basename(runner)]
                 garner_pid = runners[0] if runners else run.pid
             garner = rss_kb(garner_pid) / 1024
+            anon = status_kb(garner_pid, 'RssAnon') / 1024
             browser = sum(rss_kb(p) for p in descendants(garner_pid)) / 1024
             window_log = text.rsplit('开始采集，网址为', 1)[-1]
-            curve.append((reached, garner, browser))
-            print('%5d  %7.0f  %9.1f  %10.1f  %6d' % (reached, time.time() - started, garner, browser,
-                                                      len(window_log.encode()) // 1024), flush=True)
+            curve.append((reached, garner, browser, anon))
+            print('%5d  %7.0f  %9.1f  %14.1f  %10.1f  %6d' % (reached, time.time() - started, garner, anon, browser,
+                                                               len(window_log.encode()) // 1024), flush=True)
             next_sample += SAMPLE_EVERY
     out, err = run.communicate()
     print('exit', run.returncode, out.strip(), err.strip()[-2000:] if run.returncode else '')
@@ -145,10 +154,13 @@ def main():
           % (len(codes), len(set(codes)), len(expected), len(expected - set(codes)), len(set(codes) - expected)))
     late = [c for c in curve if c[0] >= 200]
     if len(late) >= 2:
-        grown = (late[-1][1] - late[0][1]) * 1024 * 1024
-        records = (late[-1][0] - late[0][0]) * RECORDS
-        print('garner growth from page %d to %d: %.1f MB, %.0f bytes per record; browser %+.1f MB'
-              % (late[0][0], late[-1][0], grown / 1048576, grown / records, late[-1][2] - late[0][2]))
+        pages = late[-1][0] - late[0][0]
+        records = pages * RECORDS
+        for name, column in (('resident', 1), ('anonymous', 3)):
+            grown = (late[-1][column] - late[0][column]) * 1024 * 1024
+            print('garner %s growth from page %d to %d: %.1f MB, %.0f bytes per record, %.0f per page'
+                  % (name, late[0][0], late[-1][0], grown / 1048576, grown / records, grown / pages))
+        print('browser %+.1f MB' % (late[-1][2] - late[0][2]))
 
 
 if __name__ == '__main__':
