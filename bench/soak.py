@@ -6,8 +6,8 @@
 # resident size, and its anonymous memory (the heap and the stacks, without the pages of
 # its libraries' files, which come in as code paths are first used and are shared). A run
 # of the same pages with one record each (RECORDS 1) shows what a page costs besides its
-# records. With GARNER_SOAK_HEAPTRACK=PATH the
-# run goes under heaptrack, which records to PATH.zst for bench/heap_growth.py.
+# records. With GARNER_SOAK_HEAPTRACK=PATH the run goes under heaptrack, which records to
+# PATH.zst for bench/heap_growth.py.
 #
 #   python3 bench/soak.py build/bench/bin/garner-tool [PAGES] [RECORDS]
 import http.server
