@@ -23,6 +23,15 @@ public:
     QStringList Notes;
 };
 
+// What every export does before it writes: throws when no column or a column the table lacks is chosen.
+void CheckExportColumns(const TDataTable &table, const TExportOptions &options);
+// The exported columns' headers: their titles, a repeated one numbered (标题, 标题_2).
+QStringList ExportHeaders(const TDataTable &table, const std::vector<TExportColumn> &columns);
+// Hands the table's rows to sink, from Begin to Finish; a row whose value is empty in a column
+// that asks for it is left out. A cancel returns before Finish.
+TExportReport WriteExportRows(const TDataTable &table, const TExportOptions &options, TExportSink &sink,
+                              const TExportProgress &progress);
+
 std::unique_ptr<TExportSink> NewCsvSink(const QString &path, char16_t delimiter, bool guardFormulas);
 std::unique_ptr<TExportSink> NewJsonLinesSink(const QString &path);
 std::unique_ptr<TExportSink> NewSqliteSink(const QString &path);

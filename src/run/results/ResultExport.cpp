@@ -45,20 +45,6 @@ std::unique_ptr<TExportSink> NewSink(TExportFormat format, const QString &path, 
     return NewXlsxSink(path);
 }
 
-// Keys of a JSON object and columns of a table must differ: a repeated title gets a number.
-QStringList Headers(const TDataTable &table, const std::vector<TExportColumn> &columns)
-{
-    QStringList headers;
-    for (const TExportColumn &column : columns) {
-        QString header = column.Title.isEmpty() ? table.ColumnAt(column.Column).Name : column.Title;
-        const QString base = header;
-        for (int n = 2; headers.contains(header, Qt::CaseInsensitive); ++n)
-            header = base + u'_' + QString::number(n);
-        headers.append(header);
-    }
-    return headers;
-}
-
 // The export's file until it is renamed into place; removed when the export does not finish.
 class TPartFile
 {
@@ -135,6 +121,60 @@ std::optional<TExportFormat> FormatOfFileName(const QString &fileName)
     return FormatOfName(QFileInfo(fileName).suffix());
 }
 
+void CheckExportColumns(const TDataTable &table, const TExportOptions &options)
+{
+    if (options.Columns.empty())
+        throw TExportError(u"没有选择要导出的列"_s);
+    for (const TExportColumn &column : options.Columns)
+        if (column.Column < 0 || column.Column >= table.ColumnCount())
+            throw TExportError(u"没有第 %1 列"_s.arg(column.Column + 1));
+}
+
+QStringList ExportHeaders(const TDataTable &table, const std::vector<TExportColumn> &columns)
+{
+    // Keys of a JSON object and columns of a table must differ: a repeated title gets a number.
+    QStringList headers;
+    for (const TExportColumn &column : columns) {
+        QString header = column.Title.isEmpty() ? table.ColumnAt(column.Column).Name : column.Title;
+        const QString base = header;
+        for (int n = 2; headers.contains(header, Qt::CaseInsensitive); ++n)
+            header = base + u'_' + QString::number(n);
+        headers.append(header);
+    }
+    return headers;
+}
+
+TExportReport WriteExportRows(const TDataTable &table, const TExportOptions &options, TExportSink &sink,
+                              const TExportProgress &progress)
+{
+    TExportReport report;
+    std::vector<int> widths;
+    for (const TExportColumn &column : options.Columns)
+        widths.push_back(column.Width);
+    sink.Begin(ExportHeaders(table, options.Columns), widths);
+    const qint64 total = table.Active() ? table.RecordCount() : 0;
+    std::vector<QString> values(options.Columns.size());
+    for (qint64 row = 0; row < total; ++row) {
+        if (progress && row % ProgressStep == 0 && !progress(row, total)) {
+            report.Cancelled = true;
+            return report;
+        }
+        bool skip = false;
+        for (size_t i = 0; i < options.Columns.size() && !skip; ++i) {
+            values[i] = table.CellText(int(row), options.Columns[i].Column);
+            skip = options.Columns[i].SkipEmptyRow && values[i].trimmed().isEmpty();
+        }
+        if (skip)
+            continue;
+        sink.Row(++report.Rows, values);
+    }
+    sink.Finish();
+    if (progress)
+        progress(total, total);
+    report.Notes = sink.Notes;
+    return report;
+}
+
 std::vector<TExportColumn> VisibleExportColumns(const TDataTable &table)
 {
     std::vector<TExportColumn> columns;
@@ -154,39 +194,14 @@ std::vector<TExportColumn> VisibleExportColumns(const TDataTable &table)
 TExportReport ExportResults(const TDataTable &table, const TExportOptions &options, const QString &fileName,
                             const TExportProgress &progress)
 {
-    if (options.Columns.empty())
-        throw TExportError(u"没有选择要导出的列"_s);
-    for (const TExportColumn &column : options.Columns)
-        if (column.Column < 0 || column.Column >= table.ColumnCount())
-            throw TExportError(u"没有第 %1 列"_s.arg(column.Column + 1));
+    CheckExportColumns(table, options);
     TExportReport report;
     TPartFile part(fileName);
-    std::vector<int> widths;
-    for (const TExportColumn &column : options.Columns)
-        widths.push_back(column.Width);
     try {
         std::unique_ptr<TExportSink> sink = NewSink(options.Format, part.Path(), options.GuardFormulas);
-        sink->Begin(Headers(table, options.Columns), widths);
-        const qint64 total = table.Active() ? table.RecordCount() : 0;
-        std::vector<QString> values(options.Columns.size());
-        for (qint64 row = 0; row < total; ++row) {
-            if (progress && row % ProgressStep == 0 && !progress(row, total)) {
-                report.Cancelled = true;
-                return report;
-            }
-            bool skip = false;
-            for (size_t i = 0; i < options.Columns.size() && !skip; ++i) {
-                values[i] = table.CellText(int(row), options.Columns[i].Column);
-                skip = options.Columns[i].SkipEmptyRow && values[i].trimmed().isEmpty();
-            }
-            if (skip)
-                continue;
-            sink->Row(++report.Rows, values);
-        }
-        sink->Finish();
-        if (progress)
-            progress(total, total);
-        report.Notes = sink->Notes;
+        report = WriteExportRows(table, options, *sink, progress);
+        if (report.Cancelled)
+            return report;
     } catch (const TSqliteError &error) {
         throw TExportError(NamedAsChosen(error.Message(), part.Path(), fileName));
     } catch (const TExportError &error) {

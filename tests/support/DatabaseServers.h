@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+// Real database servers from Debian's packages for the tests of the database exports: each
+// is started once per test program, on a free port of 127.0.0.1 in a temporary folder (as
+// the user nobody where the server refuses root), and stopped and removed when the program
+// ends. Each has the database "garner", the user "garner" that logs in without a password and
+// the user "keeper" whose password is KeeperPassword.
+class TTestDatabaseServer
+{
+public:
+    virtual ~TTestDatabaseServer() = default;
+    // Empty when running; otherwise why the server is not there (a test skips with it).
+    const QString &Problem() const { return FProblem; }
+    int Port() const { return FPort; }
+    // postgresql://garner@127.0.0.1:PORT/garner?table=TABLE (or mysql://…), user chosen.
+    QString Address(const QString &table, const QString &user = QStringLiteral("garner")) const;
+    // Runs one SQL text as the server's administrator; answers its output (tab-separated
+    // rows, no header) and throws std::runtime_error on failure.
+    virtual QString Sql(const QString &sql) const = 0;
+
+    static inline const QString KeeperPassword = QStringLiteral("k33p-\u5bc6\u7801");
+
+protected:
+    QString FProblem;
+    int FPort = 0;
+    QString FScheme;
+};
+
+// The shared servers; the first call starts them.
+const TTestDatabaseServer &TestPostgres();
+const TTestDatabaseServer &TestMariaDb();
+
+// A port of 127.0.0.1 that nothing listens on, for a server that is down.
+int FreeTcpPort();
