@@ -230,7 +230,7 @@ private:
         QStringList arguments = {u"--no-defaults"_s, u"--datadir="_s + data, u"--socket="_s + Socket(),
                                  u"--port="_s + QString::number(FPort), u"--bind-address=127.0.0.1"_s,
                                  u"--skip-name-resolve"_s, u"--skip-log-bin"_s, u"--innodb-buffer-pool-size=16M"_s,
-                                 u"--innodb-flush-log-at-trx-commit=0"_s, u"--pid-file="_s + FDir.filePath(u"pid"_s),
+                                 u"--innodb-flush-log-at-trx-commit=0"_s, u"--open-files-limit=1024"_s, u"--pid-file="_s + FDir.filePath(u"pid"_s),
                                  u"--log-error="_s + FDir.filePath(u"server.log"_s)};
         if (AsRoot())
             arguments.append(u"--user=root"_s);

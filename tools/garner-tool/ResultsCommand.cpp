@@ -3,10 +3,14 @@
 
 #include "CommaList.h"
 #include "DataTable.h"
+#include "DatabaseExport.h"
+#include "ExportKeys.h"
+#include "PelMemoryDataSet.h"
 #include "ResultExport.h"
 #include "ResultFile.h"
 #include "ResultLoad.h"
 #include "ResultStore.h"
+#include "RuleStore.h"
 #include "SafeFile.h"
 #include "StoreError.h"
 #include "ToolCommand.h"
@@ -19,7 +23,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString Usage = u"usage: garner-tool [--home DIR] results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] "
-                      "[--columns \"title,title,...\"]]"_s;
+                      "[--columns \"title,title,...\"]]\n"
+                      "       garner-tool [--home DIR] results RULE_ID --export postgresql://USER@HOST[:PORT]/DB?table=NAME "
+                      "[--columns ...]   (or mysql://...)\n"
+                      "A database export makes the table when it is missing, refuses one with other columns, writes\n"
+                      "in one transaction and, for a rule with a duplicate key, upserts on it. The password comes from\n"
+                      "~/.pgpass, PGPASSWORD, ~/.my.cnf, MYSQL_PWD or the one saved in the window's export dialog."_s;
 
 struct TResultsLine
 {
@@ -89,8 +98,56 @@ std::optional<std::vector<TExportColumn>> ChosenColumns(const TDataTable &table,
     return chosen;
 }
 
+// The rule's duplicate key as the rule store has it; none when the rule is gone.
+QStringList StoredKeyColumns(const QString &ruleId, const TDataTable &table)
+{
+    TRuleStore store;
+    if (!store.FileExists())
+        return {};
+    store.Load();
+    const std::optional<TRuleRecord> rule = store.Read(ruleId);
+    if (!rule)
+        return {};
+    TPelMemoryDataSet fields;
+    fields.SetCommaText(rule->Memo);
+    return ExportKeyColumns(fields, table, rule->PageOnlyNew);
+}
+
+int ExportIntoDatabase(const TDataTable &table, const TResultsLine &line, const std::vector<TExportColumn> &columns)
+{
+    if (!line.Format.isEmpty()) {
+        ToolErr(u"garner-tool results: --format goes with an export file, not with a database address"_s);
+        return 2;
+    }
+    TDatabaseTarget target;
+    try {
+        target.Address = ParseDatabaseAddress(line.ExportFile);
+    } catch (const TExportError &error) {
+        ToolErr(u"garner-tool results: "_s + error.Message());
+        return 2;
+    }
+    target.RuleId = line.RuleId;
+    TExportOptions options;
+    options.Columns = columns;
+    try {
+        target.KeyColumns = StoredKeyColumns(line.RuleId, table);
+        const TExportReport report = ExportToDatabase(table, options, target);
+        ToolOut(u"exported %1 rows to %2"_s.arg(report.Rows).arg(target.Address.Shown()));
+        return 0;
+    } catch (const std::exception &error) {
+        ToolErr(u"garner-tool results: "_s + QString::fromUtf8(error.what()));
+        return 1;
+    }
+}
+
 int Export(const TDataTable &table, const TResultsLine &line)
 {
+    if (IsDatabaseAddress(line.ExportFile)) {
+        if (!line.Columns)
+            return ExportIntoDatabase(table, line, VisibleExportColumns(table));
+        const std::optional<std::vector<TExportColumn>> chosen = ChosenColumns(table, *line.Columns);
+        return chosen ? ExportIntoDatabase(table, line, *chosen) : 2;
+    }
     TExportOptions options;
     const std::optional<TExportFormat> format =
         line.Format.isEmpty() ? FormatOfFileName(line.ExportFile) : FormatOfName(line.Format);

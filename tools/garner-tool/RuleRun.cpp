@@ -2,6 +2,8 @@
 
 #include "CommaList.h"
 #include "DataTable.h"
+#include "DatabaseAddress.h"
+#include "ExportKeys.h"
 #include "HeadlessRunner.h"
 #include "PeakMemory.h"
 #include "RuleJson.h"
@@ -211,11 +213,15 @@ void TRuleDriver::CloseWindow()
 void TRuleDriver::Export(const QString &file)
 {
     QString error = u"the rule has no result columns"_s;
-    if (FForm->cdsMemo && ExportRuleResults(*FForm->cdsMemo, file, FOptions.Format, error)) {
+    const QStringList keys = FForm->cdsMemo && FForm->mdsMemo && IsDatabaseAddress(file)
+                                 ? ExportKeyColumns(*FForm->mdsMemo, *FForm->cdsMemo, FForm->FOnlyNew)
+                                 : QStringList();
+    if (FForm->cdsMemo && ExportRuleResults(*FForm->cdsMemo, file, FOptions.Format, FRule.Id, keys, error)) {
         FOutcome.Export = file;
         return;
     }
     FLog(u"run: export to %1 failed: %2"_s.arg(file, error));
+    FOutcome.ExportError = error;
     if (FOutcome.Status == 0)
         FOutcome.Status = 1;
 }
@@ -296,11 +302,16 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"new\": "_s + (outcome.New < 0 ? u"null"_s : QString::number(outcome.New)),
         u"\"ended\": "_s + text(RunEndName(outcome.Ended)),
         u"\"seconds\": "_s + QString::number(outcome.Seconds, 'f', 1),
-        u"\"export\": "_s + (outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
+        u"\"export\": "_s + (!outcome.ExportError.isEmpty() ? text(u"failed"_s)
+                                : outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
         u"\"evidence\": "_s + RuleJson::QuotedList(outcome.Evidence),
         u"\"peak_mb\": "_s + (outcome.PeakMb < 0 ? u"null"_s : QString::number(outcome.PeakMb)),
     };
-    return u'{' + fields.join(u", "_s) + u'}';
+    QStringList line = fields;
+    // Only a failed export has a reason: the lines of every other run stay as they were.
+    if (!outcome.ExportError.isEmpty())
+        line.insert(line.indexOf(u"\"export\": \"failed\""_s) + 1, u"\"export_error\": "_s + text(outcome.ExportError));
+    return u'{' + line.join(u", "_s) + u'}';
 }
 
 TRuleOutcome RunRule(const TPlannedRule &rule, const TRunOptions &options, const QString &exportFile,

@@ -20,7 +20,8 @@ struct TRuleOutcome
     int New = -1;        // new records while collecting only new ones; -1 otherwise
     TRunEnd Ended = TRunEnd::Error;
     double Seconds = 0;
-    QString Export;      // the export file written; empty when none
+    QString Export;      // the export file (or database address) written; empty when none
+    QString ExportError; // why the export failed; empty when it did not
     QStringList Evidence; // screenshot and page source saved when the run failed
     int Status = 1;
     bool Interrupted = false; // SIGINT or SIGTERM: no further rule runs

@@ -1,6 +1,8 @@
 #include "RunOptions.h"
 
+#include "DatabaseAddress.h"
 #include "ProxySetting.h"
+#include "ResultExport.h"
 #include "RunLimit.h"
 
 #include <QDir>
@@ -150,7 +152,16 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
         throw ERunUsage(u"--resume goes on with the saved results; it cannot go with --clear"_s);
     if (!options.Format.isEmpty() && options.ExportFile.isEmpty())
         throw ERunUsage(u"--format goes with --export FILE"_s);
-    if (!options.ExportFile.isEmpty() && options.Format.isEmpty()) {
+    if (IsDatabaseAddress(options.ExportFile)) {
+        if (!options.Format.isEmpty())
+            throw ERunUsage(u"--format goes with an export file, not with a database address"_s);
+        try {
+            ParseDatabaseAddress(options.ExportFile);
+        } catch (const TExportError &error) {
+            throw ERunUsage(u"--export: "_s + error.Message());
+        }
+        options.Format = DatabaseFormat;
+    } else if (!options.ExportFile.isEmpty() && options.Format.isEmpty()) {
         options.Format = FormatOfFile(options.ExportFile);
         if (options.Format.isEmpty())
             throw ERunUsage(u"the export file's extension names no format; give --format %1"_s.arg(ExportFormats().join(u'|')));
@@ -162,6 +173,12 @@ QString ExportFileFor(const TRunOptions &options, const QString &ruleId, bool se
 {
     if (options.ExportFile.isEmpty() || !severalRules)
         return options.ExportFile;
+    // Rules have columns of their own: each gets a table of its own, named as a file would be.
+    if (options.Format == DatabaseFormat) {
+        TDatabaseAddress address = ParseDatabaseAddress(options.ExportFile);
+        address.Table += u'-' + ruleId;
+        return address.Shown();
+    }
     const QFileInfo file(options.ExportFile);
     const QString suffix = file.suffix();
     const QString base = suffix.isEmpty() ? file.fileName() : file.fileName().chopped(suffix.size() + 1);
@@ -185,6 +202,11 @@ QString RunUsage()
            "  --timeout SECONDS       stop the run as the stop button does after this long\n"
            "  --export FILE           export the results (all visible columns); with several rules the\n"
            "                          rule id goes before the extension: FILE-<id>.csv\n"
+           "  --export postgresql://USER@HOST[:PORT]/DB?table=NAME   (or mysql://…) write the results into\n"
+           "                          that table, made when missing, in one transaction; rules with a\n"
+           "                          duplicate key upsert on it; with several rules: table NAME-<id>.\n"
+           "                          The password comes from ~/.pgpass, PGPASSWORD, ~/.my.cnf, MYSQL_PWD\n"
+           "                          or the one saved in the window's export dialog, never the address\n"
            "  --format F              xlsx, csv, txt, jsonl or sqlite (default: the file's extension)\n"
            "  --log FILE              append the run log to FILE (default: standard error)\n"
            "  --only-new              drop records already in the saved results; stop paging after a\n"
@@ -205,6 +227,8 @@ QString RunUsage()
            "Prints one JSON line per rule; \"peak_mb\" is the most memory the run's process and the\n"
            "browser processes it started held at once (MiB, proportional set size, sampled every 0.5 s);\n"
            "\"evidence\" lists the screenshot and page source saved when a run failed.\n"
+           "An export that failed makes the status 1 (the results stay saved): \"export\" is \"failed\"\n"
+           "and \"export_error\" says why.\n"
            "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
            "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
            "on, 6 a page yielded nothing (--empty-retries), 7 the run could not get a page (ended\n"

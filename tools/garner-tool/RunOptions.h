@@ -18,7 +18,8 @@ struct TRunOptions
     double LoginConfirmSeconds = 5;
     double TimeoutSeconds = 0;    // 0: no limit of our own (the run's watchdog still applies)
     QString ExportFile;
-    QString Format;               // xlsx, csv, txt, jsonl or sqlite; from the extension when not given
+    QString Format;               // xlsx, csv, txt, jsonl or sqlite (from the extension when not given), or
+                                  // DatabaseFormat when ExportFile is a database address
     QString LogFile;
     bool OnlyNew = false;         // --only-new: records already in the saved results are dropped
     bool Resume = false;          // --resume: go on from the rule's saved place
@@ -48,6 +49,9 @@ private:
 };
 
 TRunOptions ParseRunOptions(const QStringList &arguments);
+
+// The format of an export into a database (--export postgresql://… or mysql://…).
+inline const QString DatabaseFormat = QStringLiteral("database");
 
 // The most processes --jobs may ask for.
 inline constexpr int MaxJobs = 64;
