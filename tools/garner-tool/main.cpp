@@ -19,6 +19,8 @@ int ExtractCommand(const QStringList &args);
 QString ExtractUsage();
 int ResultsCommand(const QStringList &args);
 QString ResultsUsage();
+int ScheduleCommand(const QStringList &args);
+QString ScheduleUsage();
 
 namespace {
 
@@ -32,6 +34,9 @@ const TToolCommand Commands[] = {
     {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
                 "a rule's saved results, or their export",
      ResultsUsage, nullptr, ResultsCommand},
+    {"schedule", "schedule add RULE_OR_CATEGORY --on 'CALENDAR' [--export ...] | list | remove ID   "
+                 "collect on a schedule through systemd user timers (or cron)",
+     ScheduleUsage, nullptr, ScheduleCommand},
     {"run", "run RULE_ID... | run --category NAME [options]   collect with the rules, without a window",
      nullptr, [](const QStringList &) { return true; }, nullptr},
 };
