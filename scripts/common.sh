@@ -11,11 +11,14 @@ export CCACHE_NOHASHDIR=1
 GARNER_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config ccache
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-    libpcre2-dev libsqlite3-dev libxlsxwriter-dev dpkg-dev file
+    libpcre2-dev libsqlite3-dev libxlsxwriter-dev libpq-dev libmariadb-dev dpkg-dev file
 )
 # Also what the Debian package depends on beside the libraries it links (cmake/GarnerPackage.cmake).
 GARNER_RUNTIME_PACKAGES=(libqt6webenginecore6-bin qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n)
-GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl python3-yaml desktop-file-utils)
+# The database export tests start real servers; the schedule tests check unit files with
+# systemd-analyze (package systemd).
+GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl python3-yaml desktop-file-utils
+    postgresql mariadb-server mariadb-client systemd)
 
 # Installs whichever of the given packages are missing, through sudo when not root.
 garner_install_missing() {

@@ -27,7 +27,7 @@ deb="$work/out/garner_${version}_amd64.deb"
 
 # The libraries the programs link and what they start or load on their own are dependencies.
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in libqt6webenginecore6 libqt6widgets6 libsqlite3-0 libqt6webenginecore6-bin qt6-qpa-plugins fonts-noto-cjk; do
+for package in libqt6webenginecore6 libqt6widgets6 libsqlite3-0 libpq5 libmariadb3 libqt6webenginecore6-bin qt6-qpa-plugins fonts-noto-cjk; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 

@@ -2,6 +2,7 @@
 // user timer and service calling "garner-tool run" for a rule or a category of this program
 // folder; where no user manager runs, the same run as a crontab line, written when asked for.
 
+#include "CommaList.h"
 #include "DatabaseAddress.h"
 #include "ProgramFolder.h"
 #include "ResultExport.h"
