@@ -8,8 +8,8 @@
 #include "ResultExport.h"
 #include "RuleJson.h"
 #include "RuleTree.h"
+#include "ScheduleSetup.h"
 #include "SystemScheduler.h"
-#include "TalPubFuncUnit.h"
 #include "ToolCommand.h"
 
 #include <QCoreApplication>
@@ -121,14 +121,7 @@ int Add(const QStringList &args)
         ToolErr(u"garner-tool schedule: "_s + error);
         return 2;
     }
-    const TCalendarCheck check = CheckCalendar(calendar);
-    if (!check.Valid) {
-        ToolErr(u"garner-tool schedule: "_s + check.Message);
-        return 2;
-    }
-
     TSchedule schedule;
-    schedule.Id = TPub::GetClientUniqueCode();
     schedule.Home = QDir(ProgramFolder()).absolutePath();
     schedule.Tool = QCoreApplication::applicationFilePath();
     schedule.TargetId = target->Id;
@@ -136,42 +129,27 @@ int Add(const QStringList &args)
     schedule.Category = target->Category;
     schedule.Calendar = calendar.trimmed();
     schedule.Export = *exported;
-
-    QString why;
-    const bool systemd = UserManagerRunning(why);
-    QString cronLine;
-    if (!systemd) {
-        QString cronWhy;
-        cronLine = ScheduleCrontabLine(schedule, check.Normalized, cronWhy);
-        ToolErr(u"garner-tool schedule: "_s + why);
-        if (cronLine.isEmpty()) {
-            ToolErr(u"garner-tool schedule: "_s + cronWhy + u"; nothing was written"_s);
-            return 1;
-        }
-        if (!crontab) {
-            ToolErr(u"garner-tool schedule: the same run from cron would be this line; give --crontab to add it "
-                    "to your crontab (nothing was written):"_s);
-            ToolOut(cronLine);
-            return 1;
-        }
-    }
-    const TScheduleStore store;
-    try {
-        store.Write(schedule);
-    } catch (const TScheduleError &e) {
-        ToolErr(u"garner-tool schedule: "_s + e.Message());
+    const TScheduleAdd added = AddSchedule(schedule, crontab);
+    switch (added.Outcome) {
+    case TScheduleAdd::Refused:
+        ToolErr(u"garner-tool schedule: "_s + added.Message);
+        return 2;
+    case TScheduleAdd::NeedsCrontab:
+        ToolErr(u"garner-tool schedule: "_s + added.Message);
+        ToolErr(u"garner-tool schedule: the same run from cron would be this line; give --crontab to add it "
+                "to your crontab (nothing was written):"_s);
+        ToolOut(added.CrontabLine);
         return 1;
-    }
-    const bool activated = systemd ? EnableScheduleTimer(schedule, error) : UpdateCrontab(schedule.UnitName(), cronLine, error);
-    if (!activated) {
-        store.Remove(schedule.Id);
-        ToolErr(u"garner-tool schedule: "_s + error + u"; nothing was kept"_s);
+    case TScheduleAdd::Failed:
+        ToolErr(u"garner-tool schedule: "_s + added.Message + u"; nothing was written"_s);
         return 1;
+    case TScheduleAdd::Added:
+        break;
     }
     ToolOut(u"schedule %1: %2 %3 on %4, next run %5 (%6)"_s.arg(
-        schedule.Id, schedule.Category ? u"category"_s : u"rule"_s, schedule.TargetName, check.Normalized,
-        check.NextElapse.isEmpty() ? u"never"_s : check.NextElapse,
-        systemd ? QDir(store.UnitFolder()).filePath(schedule.UnitName() + u".timer"_s) : u"crontab"_s));
+        schedule.Id, schedule.Category ? u"category"_s : u"rule"_s, schedule.TargetName, added.Normalized,
+        added.NextElapse.isEmpty() ? u"never"_s : added.NextElapse,
+        added.BySystemd ? QDir(TScheduleStore().UnitFolder()).filePath(schedule.UnitName() + u".timer"_s) : u"crontab"_s));
     return 0;
 }
 
@@ -214,22 +192,13 @@ int Remove(const QStringList &args)
         ToolErr(Usage);
         return 2;
     }
-    const TScheduleStore store;
-    const std::optional<TSchedule> schedule = store.Find(args.first());
-    if (!schedule) {
-        ToolErr(u"garner-tool schedule: no schedule %1 in %2"_s.arg(args.first(), store.UnitFolder()));
-        return 1;
-    }
-    QString why;
+    const std::optional<TSchedule> schedule = TScheduleStore().Find(args.first());
     QString error;
-    if (UserManagerRunning(why) && !DisableScheduleTimer(*schedule, error))
+    if (!RemoveSchedule(args.first(), error)) {
         ToolErr(u"garner-tool schedule: "_s + error);
-    if (CrontabRuns(CurrentCrontab(), schedule->UnitName()) && !UpdateCrontab(schedule->UnitName(), QString(), error)) {
-        ToolErr(u"garner-tool schedule: "_s + error + u"; the schedule was kept"_s);
         return 1;
     }
-    store.Remove(schedule->Id);
-    ToolOut(u"removed schedule %1 (%2)"_s.arg(schedule->Id, schedule->TargetName));
+    ToolOut(u"removed schedule %1 (%2)"_s.arg(args.first(), schedule ? schedule->TargetName : QString()));
     return 0;
 }
 

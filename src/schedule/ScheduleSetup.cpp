@@ -1,0 +1,67 @@
+#include "ScheduleSetup.h"
+
+#include "SystemScheduler.h"
+#include "TalPubFuncUnit.h"
+
+using namespace Qt::StringLiterals;
+
+TScheduleAdd AddSchedule(TSchedule &schedule, bool crontabAgreed)
+{
+    TScheduleAdd result;
+    const TCalendarCheck check = CheckCalendar(schedule.Calendar);
+    if (!check.Valid) {
+        result.Outcome = TScheduleAdd::Refused;
+        result.Message = check.Message;
+        return result;
+    }
+    result.Normalized = check.Normalized;
+    result.NextElapse = check.NextElapse;
+    schedule.Id = TPub::GetClientUniqueCode();
+    QString why;
+    result.BySystemd = UserManagerRunning(why);
+    if (!result.BySystemd) {
+        QString cronWhy;
+        result.CrontabLine = ScheduleCrontabLine(schedule, check.Normalized, cronWhy);
+        if (result.CrontabLine.isEmpty()) {
+            result.Message = why + u"；"_s + cronWhy;
+            return result;
+        }
+        if (!crontabAgreed) {
+            result.Outcome = TScheduleAdd::NeedsCrontab;
+            result.Message = why;
+            return result;
+        }
+    }
+    const TScheduleStore store;
+    try {
+        store.Write(schedule);
+    } catch (const TScheduleError &error) {
+        result.Message = error.Message();
+        return result;
+    }
+    QString error;
+    if (result.BySystemd ? !EnableScheduleTimer(schedule, error) : !UpdateCrontab(schedule.UnitName(), result.CrontabLine, error)) {
+        store.Remove(schedule.Id);
+        result.Message = error;
+        return result;
+    }
+    result.Outcome = TScheduleAdd::Added;
+    return result;
+}
+
+bool RemoveSchedule(const QString &id, QString &error)
+{
+    const TScheduleStore store;
+    const std::optional<TSchedule> schedule = store.Find(id);
+    if (!schedule) {
+        error = u"没有编号为 %1 的定时采集（%2）"_s.arg(id, store.UnitFolder());
+        return false;
+    }
+    QString why;
+    if (UserManagerRunning(why) && ScheduleTimerEnabled(*schedule) && !DisableScheduleTimer(*schedule, error))
+        return false;
+    if (CrontabRuns(CurrentCrontab(), schedule->UnitName()) && !UpdateCrontab(schedule->UnitName(), QString(), error))
+        return false;
+    store.Remove(id);
+    return true;
+}

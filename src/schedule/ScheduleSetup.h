@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Schedule.h"
+
+#include <QString>
+
+// Putting a schedule in place and taking it out, the same from garner-tool and the window:
+// the expression checked by systemd-analyze (nothing written when it fails), then a user
+// timer where a user manager runs, else the crontab line, written only when agreed to.
+struct TScheduleAdd
+{
+    enum TOutcome { Added, Refused, NeedsCrontab, Failed };
+    TOutcome Outcome = Failed;
+    QString Message;      // why it was refused, failed, or needs the crontab
+    QString CrontabLine;  // NeedsCrontab: the line that would be written
+    bool BySystemd = false;
+    QString Normalized;
+    QString NextElapse;
+};
+
+// schedule.Id is set here. Nothing stays written unless the outcome is Added.
+TScheduleAdd AddSchedule(TSchedule &schedule, bool crontabAgreed);
+
+// Disables the timer or takes out the crontab line, then deletes the unit files. False with
+// the reason when the schedule is not there or could not be taken out.
+bool RemoveSchedule(const QString &id, QString &error);
