@@ -1,6 +1,7 @@
 #include "ExportUnit.h"
 
 #include "DataTable.h"
+#include "ExportDatabaseBox.h"
 #include "TalPubFuncUnit.h"
 
 #include <QCheckBox>
@@ -64,6 +65,9 @@ TExportFrm::TExportFrm(TDataTable &table, QWidget *parent) : QDialog(parent), TB
     chkGuardFormulas->setObjectName(u"chkGuardFormulas"_s);
     chkGuardFormulas->setChecked(true);
     layout->addWidget(chkGuardFormulas);
+
+    grpDatabase = new TExportDatabaseBox(this);
+    layout->addWidget(grpDatabase);
 
     Grid = new QTableWidget(0, 4, this);
     Grid->setObjectName(u"Grid"_s);
@@ -134,16 +138,16 @@ QString TExportFrm::ChooseFileWithDialog(QString &filter)
     return SaveDialog1->selectedFiles().first();
 }
 
-TExportReport TExportFrm::RunExport(const TExportOptions &options, const QString &fileName)
+TExportReport TExportFrm::RunExport(const std::function<TExportReport(const TExportProgress &)> &write)
 {
     const qint64 rows = FTable.RecordCount();
     if (rows <= ProgressRows)
-        return ExportResults(FTable, options, fileName);
+        return write({});
     QProgressDialog progress(u"正在导出…"_s, u"取消"_s, 0, int(rows), this);
     progress.setObjectName(u"ExportProgress"_s);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
-    return ExportResults(FTable, options, fileName, [&progress](qint64 done, qint64) {
+    return write([&progress](qint64 done, qint64) {
         progress.setValue(int(done));
         QCoreApplication::processEvents();
         return !progress.wasCanceled();
@@ -152,11 +156,36 @@ TExportReport TExportFrm::RunExport(const TExportOptions &options, const QString
 
 void TExportFrm::btnStartExportClick()
 {
-    TExportOptions options = Options();
+    const TExportOptions options = Options();
     if (options.Columns.empty()) {
         TPub::MsgBox(u"请至少选择一列导出！"_s);
         return;
     }
+    if (grpDatabase->isChecked())
+        ExportToDatabase(options);
+    else
+        ExportToFile(options);
+}
+
+void TExportFrm::ExportToDatabase(const TExportOptions &options)
+{
+    try {
+        const TDatabaseTarget target = grpDatabase->Target(FRuleId, FKeyColumns);
+        const TExportReport report =
+            RunExport([&](const TExportProgress &progress) { return ::ExportToDatabase(FTable, options, target, progress); });
+        if (report.Cancelled) {
+            TPub::MsgBox(u"已取消导出，没有写入数据库。"_s);
+            return;
+        }
+        grpDatabase->KeepPassword(target.Address);
+        TPub::MsgBox(u"已导出 %1 条记录到 %2"_s.arg(report.Rows).arg(target.Address.Shown()));
+    } catch (const TExportError &error) {
+        TPub::MsgErrBox(u"导出失败："_s + error.Message());
+    }
+}
+
+void TExportFrm::ExportToFile(TExportOptions options)
+{
     QString filter = ExportFilters().first();
     QString fileName = FChooseFile(filter);
     if (fileName.isEmpty())
@@ -167,7 +196,8 @@ void TExportFrm::btnStartExportClick()
     if (!fileName.endsWith(extension, Qt::CaseInsensitive))
         fileName += extension;
     try {
-        const TExportReport report = RunExport(options, fileName);
+        const TExportReport report =
+            RunExport([&](const TExportProgress &progress) { return ExportResults(FTable, options, fileName, progress); });
         if (report.Cancelled) {
             TPub::MsgBox(u"已取消导出，没有写入文件。"_s);
             return;

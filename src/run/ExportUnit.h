@@ -13,6 +13,7 @@ class QLabel;
 class QTableWidget;
 class QToolButton;
 class TDataTable;
+class TExportDatabaseBox;
 
 // "导出选项": one row per result column (number, grid title, "导出", "值为空该行不导出"),
 // rows reordered by dragging their headers, and "开始导出", which asks for the file and
@@ -27,6 +28,7 @@ public:
     QToolButton *btnStartExport;
     QLabel *lblHint;
     QCheckBox *chkGuardFormulas;
+    TExportDatabaseBox *grpDatabase;
     QTableWidget *Grid;
     QFileDialog *SaveDialog1 = nullptr;
 
@@ -41,12 +43,19 @@ public:
     std::function<QString(QString &filter)> FChooseFile;
     // Where notes of a finished export go (the run log).
     std::function<void(const QString &)> FOnNote;
+    // The rule whose results these are, and its duplicate key (result column names): a
+    // database export upserts on it.
+    QString FRuleId;
+    QStringList FKeyColumns;
 
     enum TGridColumn { ColNumber, ColTitle, ColExport, ColSkipEmpty };
 
 private:
     QString ChooseFileWithDialog(QString &filter);
-    TExportReport RunExport(const TExportOptions &options, const QString &fileName);
+    // Runs write, with a progress dialog that can cancel it when the table is large.
+    TExportReport RunExport(const std::function<TExportReport(const TExportProgress &)> &write);
+    void ExportToFile(TExportOptions options);
+    void ExportToDatabase(const TExportOptions &options);
 
     TDataTable &FTable;
 };

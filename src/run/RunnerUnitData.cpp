@@ -5,6 +5,7 @@
 
 #include "BrowserControl.h"
 #include "DataTable.h"
+#include "ExportKeys.h"
 #include "ExportUnit.h"
 #include "PageIndexFile.h"
 #include "ResultStore.h"
@@ -106,5 +107,7 @@ void TRunnerFrm::btnExpClick()
         return;
     std::unique_ptr<TExportFrm> form = CreateForm<TExportFrm>(*cdsMemo);
     form->FOnNote = [this](const QString &note) { WriteLog(note); };
+    form->FRuleId = FID;
+    form->FKeyColumns = ExportKeyColumns(*mdsMemo, *cdsMemo, FOnlyNew);
     form->exec();
 }

@@ -22,7 +22,7 @@ bool ExportRuleResults(const TDataTable &table, const QString &file, const QStri
             options.Format = *chosen;
             ExportResults(table, options, file);
         } else {
-            ExportToDatabase(table, options, TDatabaseTarget{ParseDatabaseAddress(file), ruleId, keyColumns});
+            ExportToDatabase(table, options, TDatabaseTarget{ParseDatabaseAddress(file), ruleId, keyColumns, QString()});
         }
         return true;
     } catch (const TExportError &e) {

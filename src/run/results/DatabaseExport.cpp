@@ -7,12 +7,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::unique_ptr<TDatabaseSink> NewDatabaseSink(const TDatabaseAddress &address, const QString &ruleId,
-                                               const QStringList &keyHeaders)
+std::unique_ptr<TDatabaseSink> NewDatabaseSink(const TDatabaseTarget &target, const QStringList &keyHeaders)
 {
-    if (address.Kind == TDatabaseKind::PostgreSql)
-        return NewPostgresSink(address, ruleId, keyHeaders);
-    return NewMariaDbSink(address, ruleId, keyHeaders);
+    if (target.Address.Kind == TDatabaseKind::PostgreSql)
+        return NewPostgresSink(target, keyHeaders);
+    return NewMariaDbSink(target, keyHeaders);
 }
 
 // The headers of the exported key columns; a key column that is not exported cannot key the table.
@@ -66,14 +65,13 @@ TExportReport ExportToDatabase(const TDataTable &table, const TExportOptions &op
                                const TExportProgress &progress)
 {
     CheckExportColumns(table, options);
-    std::unique_ptr<TDatabaseSink> sink =
-        NewDatabaseSink(target.Address, target.RuleId, KeyHeaders(table, options, target.KeyColumns));
+    std::unique_ptr<TDatabaseSink> sink = NewDatabaseSink(target, KeyHeaders(table, options, target.KeyColumns));
     return WriteExportRows(table, options, *sink, progress);
 }
 
-QString TestDatabaseConnection(const TDatabaseAddress &address)
+QString TestDatabaseConnection(const TDatabaseAddress &address, const QString &password)
 {
-    std::unique_ptr<TDatabaseSink> sink = NewDatabaseSink(address, QString(), {});
+    std::unique_ptr<TDatabaseSink> sink = NewDatabaseSink(TDatabaseTarget{address, QString(), {}, password}, {});
     const QStringList columns = sink->ExistingColumns();
     if (columns.isEmpty())
         return u"连接成功；表 %1 还不存在，导出时将创建它"_s.arg(address.Table);

@@ -14,6 +14,8 @@ struct TDatabaseTarget
     QString RuleId;
     // The result columns (names, "F12") of the duplicate key; with them rows are upserted.
     QStringList KeyColumns;
+    // Typed for this export (the export dialog); empty: the client library's places, then the stored one.
+    QString Password;
 };
 
 // Writes the chosen columns of the table's rows into the address's table, in one transaction:
@@ -26,4 +28,4 @@ TExportReport ExportToDatabase(const TDataTable &table, const TExportOptions &op
 
 // Connects and looks at the table: a line saying whether an export can go there. Throws
 // TExportError when the server cannot be reached or refuses the login.
-QString TestDatabaseConnection(const TDatabaseAddress &address);
+QString TestDatabaseConnection(const TDatabaseAddress &address, const QString &password = QString());

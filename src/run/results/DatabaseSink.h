@@ -13,8 +13,8 @@
 class TDatabaseSink : public TExportSink
 {
 public:
-    TDatabaseSink(const TDatabaseAddress &address, const QString &ruleId, const QStringList &keyHeaders)
-        : FAddress(address), FRuleId(ruleId), FKeyHeaders(keyHeaders)
+    TDatabaseSink(const TDatabaseTarget &target, const QStringList &keyHeaders)
+        : FAddress(target.Address), FPassword(target.Password), FRuleId(target.RuleId), FKeyHeaders(keyHeaders)
     {
     }
 
@@ -35,6 +35,7 @@ protected:
     QString Failure(const QString &what, const QString &serverMessage) const;
 
     TDatabaseAddress FAddress;
+    QString FPassword;   // typed for this export; empty: none
 
 private:
     QString FRuleId;
@@ -44,7 +45,5 @@ private:
 };
 
 // Both connect at once; throw TExportError when they cannot.
-std::unique_ptr<TDatabaseSink> NewPostgresSink(const TDatabaseAddress &address, const QString &ruleId,
-                                               const QStringList &keyHeaders);
-std::unique_ptr<TDatabaseSink> NewMariaDbSink(const TDatabaseAddress &address, const QString &ruleId,
-                                              const QStringList &keyHeaders);
+std::unique_ptr<TDatabaseSink> NewPostgresSink(const TDatabaseTarget &target, const QStringList &keyHeaders);
+std::unique_ptr<TDatabaseSink> NewMariaDbSink(const TDatabaseTarget &target, const QStringList &keyHeaders);

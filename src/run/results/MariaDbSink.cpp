@@ -16,8 +16,7 @@ constexpr unsigned NoSuchTable = 1146;
 class TMariaDbSink final : public TDatabaseSink
 {
 public:
-    TMariaDbSink(const TDatabaseAddress &address, const QString &ruleId, const QStringList &keyHeaders)
-        : TDatabaseSink(address, ruleId, keyHeaders)
+    TMariaDbSink(const TDatabaseTarget &target, const QStringList &keyHeaders) : TDatabaseSink(target, keyHeaders)
     {
         Connect();
     }
@@ -105,7 +104,9 @@ private:
         mysql_optionsv(FConn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
         mysql_optionsv(FConn, MYSQL_OPT_CONNECT_TIMEOUT, &ConnectTimeoutSeconds);
         // Passed on only when given: otherwise the option files' password stands.
-        QByteArray password = qgetenv("MYSQL_PWD");
+        QByteArray password = FPassword.toUtf8();
+        if (password.isEmpty())
+            password = qgetenv("MYSQL_PWD");
         if (password.isEmpty())
             password = StoredDatabasePassword(FAddress).toUtf8();
         const QByteArray host = FAddress.Host.toUtf8();
@@ -131,8 +132,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TDatabaseSink> NewMariaDbSink(const TDatabaseAddress &address, const QString &ruleId,
-                                              const QStringList &keyHeaders)
+std::unique_ptr<TDatabaseSink> NewMariaDbSink(const TDatabaseTarget &target, const QStringList &keyHeaders)
 {
-    return std::make_unique<TMariaDbSink>(address, ruleId, keyHeaders);
+    return std::make_unique<TMariaDbSink>(target, keyHeaders);
 }

@@ -22,8 +22,7 @@ QString ServerText(const char *text)
 class TPostgresSink final : public TDatabaseSink
 {
 public:
-    TPostgresSink(const TDatabaseAddress &address, const QString &ruleId, const QStringList &keyHeaders)
-        : TDatabaseSink(address, ruleId, keyHeaders)
+    TPostgresSink(const TDatabaseTarget &target, const QStringList &keyHeaders) : TDatabaseSink(target, keyHeaders)
     {
         Connect();
     }
@@ -94,10 +93,11 @@ private:
         const QByteArray port = FAddress.Port > 0 ? QByteArray::number(FAddress.Port) : QByteArray();
         const QByteArray database = FAddress.Database.toUtf8();
         const QByteArray user = FAddress.User.toUtf8();
-        // libpq reads PGPASSWORD and ~/.pgpass by itself; the stored password is asked for
-        // only when the server wants one that those did not give.
-        FConn = Open(host, port, database, user, QByteArray());
-        if (PQstatus(FConn) != CONNECTION_OK && PQconnectionNeedsPassword(FConn)) {
+        // A password typed for this export goes first; otherwise libpq reads PGPASSWORD and
+        // ~/.pgpass by itself, and the stored password is asked for only when the server
+        // wants one that those did not give.
+        FConn = Open(host, port, database, user, FPassword.toUtf8());
+        if (PQstatus(FConn) != CONNECTION_OK && FPassword.isEmpty() && PQconnectionNeedsPassword(FConn)) {
             const QByteArray stored = StoredPassword();
             if (!stored.isEmpty()) {
                 PQfinish(FConn);
@@ -178,8 +178,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TDatabaseSink> NewPostgresSink(const TDatabaseAddress &address, const QString &ruleId,
-                                               const QStringList &keyHeaders)
+std::unique_ptr<TDatabaseSink> NewPostgresSink(const TDatabaseTarget &target, const QStringList &keyHeaders)
 {
-    return std::make_unique<TPostgresSink>(address, ruleId, keyHeaders);
+    return std::make_unique<TPostgresSink>(target, keyHeaders);
 }

@@ -62,7 +62,7 @@ protected:
     QString Quoted(const QString &name) const { return TDatabaseTable(GetParam().Kind, name, {}, {}).Quoted(name); }
     TDatabaseTarget Target(const QString &user = u"garner"_s) const
     {
-        return TDatabaseTarget{ParseDatabaseAddress(Server().Address(u"结果"_s, user)), u"20261215010101000001"_s, {}};
+        return TDatabaseTarget{ParseDatabaseAddress(Server().Address(u"结果"_s, user)), u"20261215010101000001"_s, {}, {}};
     }
 
     // The table's rows in number order, each value read back through hexadecimal so that
@@ -167,7 +167,7 @@ TEST_P(DatabaseExport, AServerThatIsDownOrALoginRefusedIsAClearFailureThatShowsN
     TDataTable table;
     BuildTable(table, {u"A"_s}, {u"1"_s});
     const QString scheme = GetParam().Kind == TDatabaseKind::PostgreSql ? u"postgresql"_s : u"mysql"_s;
-    const TDatabaseTarget down{ParseDatabaseAddress(u"%1://garner@127.0.0.1:%2/garner?table=t"_s.arg(scheme).arg(FreeTcpPort())), {}, {}};
+    const TDatabaseTarget down{ParseDatabaseAddress(u"%1://garner@127.0.0.1:%2/garner?table=t"_s.arg(scheme).arg(FreeTcpPort())), {}, {}, {}};
     try {
         ExportToDatabase(table, AllColumns(table), down);
         FAIL() << "exported to a server that is down";
