@@ -77,6 +77,7 @@ TMainFrm::TMainFrm(QWidget *parent)
     N4 = AddPopupItem(u"N4"_s, u"增加采集规则"_s);
     n10 = AddPopupItem(u"n10"_s, u"导出采集规则"_s);
     N11 = AddPopupItem(u"N11"_s, u"导入采集规则"_s);
+    N17 = AddPopupItem(u"N17"_s, u"定时采集"_s);
     N8 = AddPopupSeparator(u"N8"_s);
     f1 = AddPopupItem(u"f1"_s, u"增加分类"_s);
     N3 = AddPopupItem(u"N3"_s, u"增加子分类"_s);

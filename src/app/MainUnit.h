@@ -48,6 +48,7 @@ public:
     QAction *N4;   // 增加采集规则
     QAction *n10;  // 导出采集规则
     QAction *N11;  // 导入采集规则
+    QAction *N17;  // 定时采集
     QAction *N8;
     QAction *f1;   // 增加分类
     QAction *N3;   // 增加子分类
@@ -89,6 +90,7 @@ public:
     void N4Click();  // 增加采集规则
     void n10Click(); // 导出采集规则
     void N11Click(); // 导入采集规则
+    void N17Click(); // 定时采集 (MainUnitSchedule.cpp)
     void f1Click();  // 增加分类
     void N3Click();  // 增加子分类
     void N5Click();  // 删除

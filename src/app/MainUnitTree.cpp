@@ -61,6 +61,7 @@ void TMainFrm::SetUpTree()
     connect(N4, &QAction::triggered, this, &TMainFrm::N4Click);
     connect(n10, &QAction::triggered, this, &TMainFrm::n10Click);
     connect(N11, &QAction::triggered, this, &TMainFrm::N11Click);
+    connect(N17, &QAction::triggered, this, &TMainFrm::N17Click);
     connect(f1, &QAction::triggered, this, &TMainFrm::f1Click);
     connect(N3, &QAction::triggered, this, &TMainFrm::N3Click);
     connect(N5, &QAction::triggered, this, &TMainFrm::N5Click);

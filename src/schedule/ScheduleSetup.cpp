@@ -1,9 +1,33 @@
 #include "ScheduleSetup.h"
 
+#include "DatabaseAddress.h"
+#include "ResultExport.h"
 #include "SystemScheduler.h"
 #include "TalPubFuncUnit.h"
 
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
+
+std::optional<QString> ScheduleExport(const QString &text, QString &error)
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    if (IsDatabaseAddress(text)) {
+        try {
+            ParseDatabaseAddress(text);
+            return text.trimmed();
+        } catch (const TExportError &e) {
+            error = e.Message();
+            return std::nullopt;
+        }
+    }
+    if (!FormatOfFileName(text)) {
+        error = u"导出文件的扩展名不是 xlsx、csv、txt、jsonl、sqlite 之一：%1"_s.arg(text);
+        return std::nullopt;
+    }
+    return QFileInfo(text).absoluteFilePath();
+}
 
 TScheduleAdd AddSchedule(TSchedule &schedule, bool crontabAgreed)
 {

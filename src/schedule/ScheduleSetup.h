@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Putting a schedule in place and taking it out, the same from garner-tool and the window:
 // the expression checked by systemd-analyze (nothing written when it fails), then a user
 // timer where a user manager runs, else the crontab line, written only when agreed to.
@@ -17,6 +19,10 @@ struct TScheduleAdd
     QString Normalized;
     QString NextElapse;
 };
+
+// The export a schedule's runs make, as the service will see it: a database address as given
+// (checked), a file made absolute (its extension naming a format); none, with why, when it is neither.
+std::optional<QString> ScheduleExport(const QString &text, QString &error);
 
 // schedule.Id is set here. Nothing stays written unless the outcome is Added.
 TScheduleAdd AddSchedule(TSchedule &schedule, bool crontabAgreed);

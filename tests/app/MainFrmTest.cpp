@@ -36,7 +36,7 @@ QStringList Captions(const QList<QAction *> &actions)
 }
 
 const QStringList PopupCaptions{u"运行"_s, u"编辑"_s, u"-"_s, u"增加采集规则"_s, u"导出采集规则"_s,
-                                u"导入采集规则"_s, u"-"_s, u"增加分类"_s, u"增加子分类"_s, u"-"_s,
+                                u"导入采集规则"_s, u"定时采集"_s, u"-"_s, u"增加分类"_s, u"增加子分类"_s, u"-"_s,
                                 u"删除"_s, u"修改名称"_s, u"-"_s, u"调整顺序"_s, u"调整上下级"_s};
 
 } // namespace
@@ -129,6 +129,7 @@ TEST(MainFrm, TestModeWritesTheMainSectionWithMenusStatusBarAndConstants)
                              "MainFrm.N14=调整顺序\r\n"
                              "MainFrm.N15=清空缓存\r\n"
                              "MainFrm.N16=功能(&E)\r\n"
+                             "MainFrm.N17=定时采集\r\n"
                              "MainFrm.N2=退出(&E)\r\n"
                              "MainFrm.N3=增加子分类\r\n"
                              "MainFrm.N4=增加采集规则\r\n"

@@ -3,9 +3,7 @@
 // folder; where no user manager runs, the same run as a crontab line, written when asked for.
 
 #include "CommaList.h"
-#include "DatabaseAddress.h"
 #include "ProgramFolder.h"
-#include "ResultExport.h"
 #include "RuleJson.h"
 #include "RuleTree.h"
 #include "ScheduleSetup.h"
@@ -14,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -70,27 +67,6 @@ std::optional<TTarget> ResolveTarget(const QString &text, QString &error)
     return TTarget{TrimText(item.ID), item.Name, !item.IsRule()};
 }
 
-// The export as the service will see it: a database address as given, a file made absolute.
-std::optional<QString> CheckedExport(const QString &text, QString &error)
-{
-    if (text.isEmpty())
-        return text;
-    if (IsDatabaseAddress(text)) {
-        try {
-            ParseDatabaseAddress(text);
-            return text;
-        } catch (const TExportError &e) {
-            error = e.Message();
-            return std::nullopt;
-        }
-    }
-    if (!FormatOfFileName(text)) {
-        error = u"the export file's extension names no format (xlsx, csv, txt, jsonl, sqlite): %1"_s.arg(text);
-        return std::nullopt;
-    }
-    return QFileInfo(text).absoluteFilePath();
-}
-
 int Add(const QStringList &args)
 {
     QString targetText, calendar, exportText;
@@ -116,7 +92,7 @@ int Add(const QStringList &args)
     }
     QString error;
     const std::optional<TTarget> target = ResolveTarget(targetText, error);
-    const std::optional<QString> exported = target ? CheckedExport(exportText, error) : std::nullopt;
+    const std::optional<QString> exported = target ? ScheduleExport(exportText, error) : std::nullopt;
     if (!exported) {
         ToolErr(u"garner-tool schedule: "_s + error);
         return 2;
