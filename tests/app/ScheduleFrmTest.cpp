@@ -2,6 +2,7 @@
 // (XDG_CONFIG_HOME), no user manager answers (an empty XDG_RUNTIME_DIR), and crontab is a
 // stand-in keeping its text in a file, so the user's own timers and crontab stay untouched.
 
+#include "CrontabStandIn.h"
 #include "MainUnit.h"
 #include "RuleTreeView.h"
 #include "ScheduleUnit.h"
@@ -35,13 +36,9 @@ protected:
             GTEST_SKIP() << "systemd-analyze (package systemd) is not installed";
         QDir(Home.Path()).mkpath(u"config"_s);
         QDir(Home.Path()).mkpath(u"runtime"_s);
-        Home.Write(u"crontab.sh"_s, "#!/bin/sh\n"
-                                    "if [ \"$1\" = -l ]; then cat \"$0.txt\" 2>/dev/null || { echo 'no crontab for you' >&2; exit 1; }\n"
-                                    "else cat > \"$0.txt\"; fi\n");
-        QFile::setPermissions(Home.File(u"crontab.sh"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         Set("XDG_CONFIG_HOME", Home.File(u"config"_s));
         Set("XDG_RUNTIME_DIR", Home.File(u"runtime"_s));
-        Set("GARNER_CRONTAB", Home.File(u"crontab.sh"_s));
+        Set("GARNER_CRONTAB", WriteCrontabStandIn(Home.Path()));
     }
     void TearDown() override
     {
@@ -54,10 +51,7 @@ protected:
         qputenv(name, value.toLocal8Bit());
     }
     QStringList Units() const { return QDir(Home.File(u"config/systemd/user"_s)).entryList(QDir::Files, QDir::Name); }
-    QString Crontab() const
-    {
-        return QFile::exists(Home.File(u"crontab.sh.txt"_s)) ? QString::fromUtf8(Home.Read(u"crontab.sh.txt"_s)) : QString();
-    }
+    QString Crontab() const { return CrontabStandInText(Home.Path()); }
 
     TTempHome Home;
     TScriptedMessages Messages;

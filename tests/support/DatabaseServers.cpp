@@ -258,6 +258,18 @@ QString TTestDatabaseServer::Address(const QString &table, const QString &user) 
     return u"%1://%2@127.0.0.1:%3/garner?table=%4"_s.arg(FScheme, user).arg(FPort).arg(table);
 }
 
+QList<QStringList> TTestDatabaseServer::HexRows(const QString &sql) const
+{
+    QList<QStringList> rows;
+    for (const QString &line : Sql(sql).split(u'\n', Qt::SkipEmptyParts)) {
+        QStringList row;
+        for (const QString &hex : line.split(u'\t'))
+            row.append(QString::fromUtf8(QByteArray::fromHex(hex.toLatin1())));
+        rows.append(row);
+    }
+    return rows;
+}
+
 const TTestDatabaseServer &TestPostgres()
 {
     static const TPostgresServer server;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // Real database servers from Debian's packages for the tests of the database exports: each
 // is started once per test program, on a free port of 127.0.0.1 in a temporary folder (as
@@ -19,6 +21,9 @@ public:
     // Runs one SQL text as the server's administrator; answers its output (tab-separated
     // rows, no header) and throws std::runtime_error on failure.
     virtual QString Sql(const QString &sql) const = 0;
+    // Runs a query whose every column is a value in hexadecimal and answers its rows decoded,
+    // so that line breaks and tabs in values cannot blur the rows.
+    QList<QStringList> HexRows(const QString &sql) const;
 
     static inline const QString KeeperPassword = QStringLiteral("k33p-\u5bc6\u7801");
 

@@ -20,20 +20,13 @@ protected:
         Begin(u"Tests"_s, u"0.2"_s);
     }
 
-    // The table's (name, code) pairs in collection order, read through hexadecimal.
+    // The table's (name, code) pairs in collection order.
     static QList<QStringList> NameCodes(const TTestDatabaseServer &server, const QString &table, bool postgres)
     {
         const QString sql = postgres ? u"SELECT encode(convert_to(\"NAME\", 'UTF8'), 'hex'), encode(convert_to(\"CODE\", 'UTF8'), 'hex') "
                                        "FROM \"%1\" ORDER BY \"序号\";"_s.arg(table)
                                      : u"SELECT HEX(NAME), HEX(CODE) FROM `%1` ORDER BY `序号`;"_s.arg(table);
-        QList<QStringList> rows;
-        for (const QString &line : server.Sql(sql).split(u'\n', Qt::SkipEmptyParts)) {
-            QStringList row;
-            for (const QString &hex : line.split(u'\t'))
-                row.append(QString::fromUtf8(QByteArray::fromHex(hex.toLatin1())));
-            rows.append(row);
-        }
-        return rows;
+        return server.HexRows(sql);
     }
 
     // The CSV export's (name, code) pairs: the reference the database's rows are held to.

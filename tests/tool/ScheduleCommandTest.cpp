@@ -2,6 +2,7 @@
 // no user manager (an empty XDG_RUNTIME_DIR), and crontab answered by a stand-in that keeps
 // the crontab in a file, so the user's own timers and crontab are never touched.
 
+#include "CrontabStandIn.h"
 #include "RunSite.h"
 #include "ToolSiteTest.h"
 
@@ -24,22 +25,15 @@ protected:
         Begin(u"新闻 100%"_s, {});
         QDir(Home.Path()).mkpath(u"config"_s);
         QDir(Home.Path()).mkpath(u"runtime"_s);
-        Home.Write(u"crontab.sh"_s, "#!/bin/sh\n"
-                                    "if [ \"$1\" = -l ]; then cat \"$0.txt\" 2>/dev/null || { echo 'no crontab for you' >&2; exit 1; }\n"
-                                    "else cat > \"$0.txt\"; fi\n");
-        QFile::setPermissions(Home.File(u"crontab.sh"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         Tool.SetEnv(u"XDG_CONFIG_HOME"_s, Home.File(u"config"_s));
         Tool.SetEnv(u"XDG_RUNTIME_DIR"_s, Home.File(u"runtime"_s));
-        Tool.SetEnv(u"GARNER_CRONTAB"_s, Home.File(u"crontab.sh"_s));
+        Tool.SetEnv(u"GARNER_CRONTAB"_s, WriteCrontabStandIn(Home.Path()));
     }
     QStringList Units() const
     {
         return QDir(Home.File(u"config/systemd/user"_s)).entryList(QDir::Files, QDir::Name);
     }
-    QString Crontab() const
-    {
-        return QFile::exists(Home.File(u"crontab.sh.txt"_s)) ? QString::fromUtf8(Home.Read(u"crontab.sh.txt"_s)) : QString();
-    }
+    QString Crontab() const { return CrontabStandInText(Home.Path()); }
 };
 
 TEST_F(ScheduleCommandTest, ABadExpressionOrTargetIsRefusedWithNothingWritten)

@@ -65,24 +65,15 @@ protected:
         return TDatabaseTarget{ParseDatabaseAddress(Server().Address(u"结果"_s, user)), u"20261215010101000001"_s, {}, {}};
     }
 
-    // The table's rows in number order, each value read back through hexadecimal so that
-    // line breaks and tabs in values cannot blur the rows.
+    // The table's rows in number order.
     QList<QStringList> Rows(const QStringList &columns) const
     {
         const bool pg = GetParam().Kind == TDatabaseKind::PostgreSql;
         QStringList hexed;
         for (const QString &column : columns)
             hexed.append(pg ? u"encode(convert_to(%1, 'UTF8'), 'hex')"_s.arg(Quoted(column)) : u"HEX(%1)"_s.arg(Quoted(column)));
-        const QString output = Server().Sql(u"SELECT "_s + hexed.join(u", "_s) + u" FROM "_s + Quoted(u"结果"_s)
-                                            + u" ORDER BY "_s + Quoted(u"序号"_s) + u';');
-        QList<QStringList> rows;
-        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
-            QStringList row;
-            for (const QString &hex : line.split(u'\t'))
-                row.append(QString::fromUtf8(QByteArray::fromHex(hex.toLatin1())));
-            rows.append(row);
-        }
-        return rows;
+        return Server().HexRows(u"SELECT "_s + hexed.join(u", "_s) + u" FROM "_s + Quoted(u"结果"_s) + u" ORDER BY "_s
+                                + Quoted(u"序号"_s) + u';');
     }
     QStringList ColumnNames() const
     {
