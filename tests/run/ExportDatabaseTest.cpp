@@ -38,8 +38,7 @@ class ExportDatabaseFrm : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!TestPostgres().Problem().isEmpty())
-            GTEST_SKIP() << TestPostgres().Problem().toStdString();
+        REQUIRE_TEST_SERVER(TestPostgres());
         TestPostgres().Sql(u"DROP TABLE IF EXISTS window_export;"_s);
         qunsetenv("PGPASSWORD");
     }

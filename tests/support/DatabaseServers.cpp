@@ -82,6 +82,7 @@ public:
         FBin = NewestPostgresBin();
         if (FBin.isEmpty()) {
             FProblem = u"PostgreSQL's server binaries (package postgresql) are not installed"_s;
+            FMissing = true;
             return;
         }
         FProblem = Start();
@@ -176,6 +177,7 @@ public:
         FInstall = QStandardPaths::findExecutable(u"mariadb-install-db"_s, {u"/usr/bin"_s, u"/usr/sbin"_s});
         if (FServer.isEmpty() || FInstall.isEmpty()) {
             FProblem = u"MariaDB's server binaries (package mariadb-server) are not installed"_s;
+            FMissing = true;
             return;
         }
         FProblem = Start();

@@ -13,8 +13,10 @@ class TTestDatabaseServer
 {
 public:
     virtual ~TTestDatabaseServer() = default;
-    // Empty when running; otherwise why the server is not there (a test skips with it).
+    // Empty when running; otherwise why the server is not there.
     const QString &Problem() const { return FProblem; }
+    // Whether the server's binaries are missing: the one reason a test may skip.
+    bool Missing() const { return FMissing; }
     int Port() const { return FPort; }
     // postgresql://garner@127.0.0.1:PORT/garner?table=TABLE (or mysql://…), user chosen.
     QString Address(const QString &table, const QString &user = QStringLiteral("garner")) const;
@@ -29,6 +31,7 @@ public:
 
 protected:
     QString FProblem;
+    bool FMissing = false;
     int FPort = 0;
     QString FScheme;
 };
@@ -36,6 +39,15 @@ protected:
 // The shared servers; the first call starts them.
 const TTestDatabaseServer &TestPostgres();
 const TTestDatabaseServer &TestMariaDb();
+
+// In a test: skips when the server's binaries are not installed, fails when they are and the
+// server did not start.
+#define REQUIRE_TEST_SERVER(server)                                                              \
+    do {                                                                                         \
+        if ((server).Missing())                                                                  \
+            GTEST_SKIP() << (server).Problem().toStdString();                                    \
+        ASSERT_TRUE((server).Problem().isEmpty()) << (server).Problem().toStdString();           \
+    } while (false)
 
 // A port of 127.0.0.1 that nothing listens on, for a server that is down.
 int FreeTcpPort();

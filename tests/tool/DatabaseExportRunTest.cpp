@@ -50,8 +50,7 @@ protected:
 TEST_F(DatabaseExportRunTest, ARunFillsAPostgresTableAndAnOnlyNewRunUpsertsExactlyItsNewRows)
 {
     const TTestDatabaseServer &server = TestPostgres();
-    if (!server.Problem().isEmpty())
-        GTEST_SKIP() << server.Problem().toStdString();
+    REQUIRE_TEST_SERVER(server);
     server.Sql(u"DROP TABLE IF EXISTS runs;"_s);
     const QString id = Put(ListRule(u"paged"_s, Server.Url(u"/list1.html"_s).toString(), true, true));
     // keeper's password only in the environment, where libpq looks for it.
@@ -106,8 +105,7 @@ TEST_F(DatabaseExportRunTest, AServerThatIsDownFailsTheExportWithStatus1AndLeave
 TEST_F(DatabaseExportRunTest, SavedResultsGoIntoMariaDbAsTheCsvExportHasThem)
 {
     const TTestDatabaseServer &server = TestMariaDb();
-    if (!server.Problem().isEmpty())
-        GTEST_SKIP() << server.Problem().toStdString();
+    REQUIRE_TEST_SERVER(server);
     server.Sql(u"DROP TABLE IF EXISTS runs;"_s);
     const QString id = Put(ListRule(u"paged"_s, Server.Url(u"/list1.html"_s).toString(), true, true));
     ASSERT_EQ(Tool.Run({u"run"_s, id, u"--clear"_s}).ExitCode, 0);

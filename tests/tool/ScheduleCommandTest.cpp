@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,16 @@ TEST_F(ScheduleCommandTest, WithoutAUserManagerTheCrontabLineIsOfferedAndWritten
     const QString id = added.Out.section(u' ', 1, 1).chopped(1);
     EXPECT_EQ(Units(), (QStringList{u"garner-%1.service"_s.arg(id), u"garner-%1.timer"_s.arg(id)}));
     EXPECT_TRUE(Crontab().contains(u" # garner-"_s + id)) << Crontab().toStdString();
+    // The files as written pass systemd's own check of user units.
+    QProcess verify;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_RUNTIME_DIR"_s, Home.File(u"runtime"_s));
+    verify.setProcessEnvironment(environment);
+    verify.setProcessChannelMode(QProcess::MergedChannels);
+    const QString units = Home.File(u"config/systemd/user/garner-"_s + id);
+    verify.start(u"systemd-analyze"_s, {u"verify"_s, u"--user"_s, units + u".timer"_s, units + u".service"_s});
+    ASSERT_TRUE(verify.waitForFinished(60000));
+    EXPECT_EQ(verify.exitCode(), 0) << verify.readAll().constData();
     const TToolResult second = Tool.Run({u"schedule"_s, u"add"_s, rule, u"--on"_s, u"*-*-* 00/6:00"_s, u"--crontab"_s});
     ASSERT_EQ(second.ExitCode, 0) << second.Err.toStdString();
     const QString secondId = second.Out.section(u' ', 1, 1).chopped(1);

@@ -54,8 +54,7 @@ class DatabaseExport : public ::testing::TestWithParam<TServerCase>
 protected:
     void SetUp() override
     {
-        if (!Server().Problem().isEmpty())
-            GTEST_SKIP() << Server().Problem().toStdString();
+        REQUIRE_TEST_SERVER(Server());
         Server().Sql(u"DROP TABLE IF EXISTS "_s + Quoted(u"结果"_s));
     }
     const TTestDatabaseServer &Server() const { return GetParam().Server(); }
