@@ -28,6 +28,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString RendererGoneText(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    QString how;
+    switch (status) {
+    case QWebEnginePage::NormalTerminationStatus: how = u"正常退出"_s; break;
+    case QWebEnginePage::AbnormalTerminationStatus: how = u"异常退出"_s; break;
+    case QWebEnginePage::CrashedTerminationStatus: how = u"崩溃"_s; break;
+    case QWebEnginePage::KilledTerminationStatus: how = u"被终止"_s; break;
+    }
+    return how + u"（退出码 %1）"_s.arg(exitCode);
+}
+
 const QString MainFrameId = u"main"_s;
 
 int NextBrowserIdentifier()
@@ -223,6 +235,10 @@ TBrowserControl::TBrowserControl(QWidget *parentPanel, QWebEngineProfile *profil
         layout->addWidget(this);
     }
     connect(FPage, &QWebEnginePage::loadingChanged, this, &TBrowserControl::OnLoadingChanged);
+    connect(FPage, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+                emit RendererGone(this, RendererGoneText(status, exitCode));
+            });
     connect(FPage->profile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest *download) {
         if (download->page() != FPage)
             return;
@@ -367,6 +383,9 @@ void TBrowserControl::OnLoadingChanged(const QWebEngineLoadingInfo &info)
         FRefusedDownload.reset();
         FLoading = true;
         FStopped = false;
+        // The click navigated this view: it opened no window, and a window asked for from
+        // here on is the new page's own, whatever its timing.
+        FSinceOwnScript.invalidate();
         emit LoadStart(this, frame);
         break;
     case QWebEngineLoadingInfo::LoadSucceededStatus:

@@ -155,8 +155,9 @@ public:
     // Runs code in the main frame's own world, as ExecuteJavaScript, but the alerts that code
     // itself raises arrive Trusted (TokenAlertBlock).
     void RunUserCode(const QString &code);
-    // True once for a popup within ms after RunOwnScript or RunUserCode: a click of Garner's
-    // own may open one window; the page's further ones are its own.
+    // True once for a popup within ms after RunOwnScript or RunUserCode and before the main
+    // frame started another page: a click of Garner's own on a link that opens a new window
+    // opens one; the page's further ones, and any the next page asks for, are its own.
     bool TakePopupAfterOwnScript(int ms);
     // Calls answered once the page's process runs a script again: a page stuck in a script
     // of its own never answers. Only while context exists.
@@ -186,6 +187,9 @@ signals:
     void JsDialog(TBrowserControl *browser, TJsDialogEvent &event);
     // A page asked for a new window; none is ever opened.
     void BeforePopup(TBrowserControl *browser, const QUrl &targetUrl);
+    // The page's process ended (killed, crashed, out of memory): the view shows nothing any
+    // more and no script of the page answers. reason says how, in the words of the log.
+    void RendererGone(TBrowserControl *browser, const QString &reason);
     void BeforeContextMenu(TBrowserControl *browser, TContextMenuModel &model);
     void ContextMenuCommand(TBrowserControl *browser, int commandId, const QPoint &point);
 

@@ -204,6 +204,7 @@ void TEditor_SubBaseFrm::CreateBrowser()
     connect(crm, &TBrowserControl::LoadEnd, this, &TEditor_SubBaseFrm::crmLoadEnd);
     connect(crm, &TBrowserControl::LoadStart, this, &TEditor_SubBaseFrm::crmLoadStart);
     connect(crm, &TBrowserControl::BeforePopup, this, &TEditor_SubBaseFrm::crmBeforePopup);
+    connect(crm, &TBrowserControl::RendererGone, this, &TEditor_SubBaseFrm::crmRendererGone);
 }
 
 void TEditor_SubBaseFrm::FormShow()
@@ -638,6 +639,11 @@ void TEditor_SubBaseFrm::crmBeforePopup(TBrowserControl *, const QUrl &targetUrl
     }
     if (crm)
         crm->Load(targetUrl.toString());
+}
+
+void TEditor_SubBaseFrm::crmRendererGone(TBrowserControl *browser, const QString &reason)
+{
+    WriteLog(u"页面进程已退出："_s + reason + u"，地址："_s + browser->url().toString().left(ShownTextLength));
 }
 
 void TEditor_SubBaseFrm::crmBeforeContextMenu(TBrowserControl *, TContextMenuModel &model)

@@ -140,6 +140,7 @@ protected:
     virtual void crmLoadEnd(TBrowserControl *browser, const TBrowserFrame &frame, int httpStatusCode);
     virtual void crmJsdialog(TBrowserControl *browser, TJsDialogEvent &event);
     virtual void crmBeforePopup(TBrowserControl *browser, const QUrl &targetUrl);
+    virtual void crmRendererGone(TBrowserControl *browser, const QString &reason);
     virtual void crmBeforeContextMenu(TBrowserControl *browser, TContextMenuModel &model);
     virtual void crmContextMenuCommand(TBrowserControl *browser, int commandId, const QPoint &point);
 

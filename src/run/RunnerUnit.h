@@ -2,6 +2,7 @@
 
 #include "Editor_SubBaseUnit.h"
 #include "ProxySetting.h"
+#include "ResultStore.h"
 #include "ResumePlace.h"
 #include "RunGuard.h"
 
@@ -23,7 +24,6 @@ class TChekThread;
 class TDataTable;
 class TDataTableModel;
 class TPelMemoryDataSet;
-class TResultStore;
 class TRuleStore;
 enum class TRunMarker;
 class QSortFilterProxyModel;
@@ -185,6 +185,12 @@ public:
     void SavePagePass();
     // "导出" is enabled exactly while the result table has rows.
     void UpdateExportButton();
+    // How LoadData opens the rule's results (garner-tool's --wait-lock and --on-damaged), and
+    // how it found them.
+    TResultStore::TOpenOptions FResultsOpenOptions;
+    TResultStore::TOpenResult FResultsOpened;
+    // The store that keeps data.dat in step with the table; none in an associated window.
+    TResultStore *ResultStore() const { return FResultStore.get(); }
 
     // Associated rules
     void UpdateGLButton();
@@ -319,6 +325,10 @@ private:
     void ReplyToCall(TRunMarker marker, const QString &name, const QString &expected, const QString &messageText);
     void ShowLoginPanel();
     void crmBeforePopup(TBrowserControl *browser, const QUrl &targetUrl) override;
+    // The page's process ended during a run (RunnerUnitRenderer.cpp): the page is loaded again
+    // once and the run goes on; a second end in the same run ends it.
+    void crmRendererGone(TBrowserControl *browser, const QString &reason) override;
+    int FRendererReloads = 0;
 
     // Grid (RunnerUnitGrid.cpp)
     void ApplyGridColumns();

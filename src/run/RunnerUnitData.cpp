@@ -23,9 +23,14 @@ void TRunnerFrm::LoadData()
     const QString indexName = cdsMemo->IndexName();
     FResultStore = std::make_unique<TResultStore>(ResultFolder(FID));
     connect(FResultStore.get(), &TResultStore::Message, this, [this](const QString &text) { WriteLog(text); });
-    const TResultStore::TOpenResult opened = FResultStore->Open(*cdsMemo);
-    if (!opened.Message.isEmpty())
-        WriteLog(opened.Message);
+    // Records that can no longer reach data.dat end the run rather than pile up unsaved.
+    connect(FResultStore.get(), &TResultStore::SavingStopped, this, [this] {
+        if (FStartDoing)
+            EndRunBy(TRunStop::NotSaved);
+    });
+    FResultsOpened = FResultStore->Open(*cdsMemo, FResultsOpenOptions);
+    if (!FResultsOpened.Message.isEmpty())
+        WriteLog(FResultsOpened.Message);
     // Columns the saved file added to the table's own take away its index; the order the
     // rule loader chose comes back.
     if (!indexName.isEmpty() && cdsMemo->IndexName().isEmpty()) {
@@ -55,7 +60,8 @@ void TRunnerFrm::UpdateExportButton()
 
 void TRunnerFrm::SaveData()
 {
-    if (!FResultStore)
+    // index.dat belongs to the rule's results, which another run may hold.
+    if (!FResultStore || !FResultStore->IsWriting())
         return;
     // The page the window shows last goes into index.dat with the page number; its source
     // comes back through a callback, given a moment.
@@ -71,8 +77,9 @@ void TRunnerFrm::SaveData()
     }
     WritePageIndexFile(source->value_or(GetmmSource()->toPlainText()));
     // The store stays until the window goes, so that a record the stopping worker still
-    // hands over reaches the file too; it closes (and commits) with the window.
-    FResultStore->Flush();
+    // hands over reaches the file too; it closes (and commits) with the window. A write that
+    // failed gets its last try here, whatever its pause.
+    FResultStore->Flush(true);
 }
 
 void TRunnerFrm::SaveStep()
@@ -84,7 +91,7 @@ void TRunnerFrm::SaveStep()
 
 void TRunnerFrm::SavePagePass()
 {
-    if (!FResultStore)
+    if (!FResultStore || !FResultStore->IsWriting())
         return;
     FResultStore->Flush();
     WritePageIndexFile(GetmmSource()->toPlainText());

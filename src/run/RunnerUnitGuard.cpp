@@ -83,6 +83,7 @@ void TRunnerFrm::ShowLimits(const QString &maxPages, const QString &maxRecords)
 void TRunnerFrm::ResetRunGuard()
 {
     FRunGuard.Reset(LimitOf(edtMaxPages), LimitOf(edtMaxRecords), FEmptyRetries);
+    FRendererReloads = 0;
     Timer1_PageReplaced->stop();
 }
 

@@ -142,7 +142,8 @@ void TRunnerFrm::KeepWatchdogPast(int ms)
 void TRunnerFrm::crmBeforePopup(TBrowserControl *browser, const QUrl &targetUrl)
 {
     // During a run a window the page opens by itself would replace the page being collected;
-    // only one that follows Garner's own click (a next link opening a new window) is loaded.
+    // only one that follows Garner's own click (a next link opening a new window) is loaded,
+    // in this view: a click that navigated this view already had its page.
     if (FStartDoing && crm && !crm->TakePopupAfterOwnScript(PopupAfterOwnScriptMs)) {
         WriteLog(u"页面自行打开的弹出窗口没有打开："_s + targetUrl.toDisplayString().left(200));
         return;

@@ -87,7 +87,7 @@ run_user "$tool" run --category 示例 --jobs 2 --export "$work/exports/demo.csv
     >"$work/runs.jsonl" 2>"$work/run.err" || status=$?
 [ "$status" -eq 0 ] || fail "demo run ended with status $status: $(cat "$work/run.err")"
 [ "$(grep -c '"peak_mb": [0-9]' "$work/runs.jsonl")" -eq 3 ] || fail "three JSON lines with peak_mb expected: $(cat "$work/runs.jsonl")"
-for counts in '"records": 10, "filtered": 2, "pages": 3' '"records": 4, "filtered": 0, "pages": 1' '"records": 5, "filtered": 0, "pages": 1'; do
+for counts in '"records": 10, "saved": 10, "filtered": 2, "pages": 3' '"records": 4, "saved": 4, "filtered": 0, "pages": 1' '"records": 5, "saved": 5, "filtered": 0, "pages": 1'; do
     grep -qF "$counts" "$work/runs.jsonl" || fail "no run with $counts: $(cat "$work/runs.jsonl")"
 done
 [ "$(find "$work/exports" -name 'demo-*.csv' | wc -l)" -eq 3 ] || fail "three exports expected: $(ls "$work/exports")"

@@ -5,10 +5,14 @@
 #include "RunSite.h"
 #include "ToolSiteTest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +61,56 @@ QString RefusingUrl()
     return u"http://127.0.0.1:%1/list.html"_s.arg(port);
 }
 
+QByteArray CommandLine(qint64 pid)
+{
+    QFile command(u"/proc/%1/cmdline"_s.arg(pid));
+    return command.open(QIODevice::ReadOnly) ? command.readAll() : QByteArray();
+}
+
+// The page processes the engine of process root started, found through /proc: started as
+// renderers, or forked by the zygote that forks the renderers (the one without
+// --no-zygote-sandbox, which forks the engine's helpers).
+QList<qint64> RendererProcesses(qint64 root)
+{
+    QHash<qint64, qint64> parents;
+    for (const QString &entry : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile stat(u"/proc/%1/stat"_s.arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1)
+            parents.insert(pid, after.at(1).toLongLong());
+    }
+    QList<qint64> renderers;
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        qint64 up = it.value();
+        while (up > 1 && up != root)
+            up = parents.value(up, 0);
+        if (up != root)
+            continue;
+        const QByteArray own = CommandLine(it.key());
+        const QByteArray parent = CommandLine(it.value());
+        if (own.contains("--type=renderer")
+            || (parent.contains("--type=zygote") && !parent.contains("--no-zygote-sandbox")))
+            renderers.append(it.key());
+    }
+    return renderers;
+}
+
+// A process that has not ended (a zombie has, and is only waiting to be reaped).
+bool ProcessLives(qint64 pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype state = line.lastIndexOf(')') + 2;
+    return state > 1 && state < line.size() && line.at(state) != 'Z' && line.at(state) != 'X';
+}
+
 class HostileRunTest : public TToolSiteTest
 {
 protected:
@@ -72,6 +126,21 @@ protected:
         const QString id = Put(ListRule(name, address, true, false));
         Home.Write(u"run.log"_s, QByteArray());
         return Tool.Run({u"run"_s, id, u"--log"_s, Home.File(u"run.log"_s)});
+    }
+
+    // The same for a run that must page to the last page and end normally there, with so many
+    // records from so many pages; its JSON line.
+    QJsonObject RunToTheEnd(const QString &address, const QString &name, int records, int pages)
+    {
+        const TToolResult result = RunFrom(address, name);
+        const QString log = LogText();
+        EXPECT_EQ(result.ExitCode, 0) << log.toStdString();
+        const QJsonObject line = result.JsonLines().value(0);
+        EXPECT_EQ(line.value(u"ended"_s).toString(), u"no-next-page"_s);
+        EXPECT_EQ(line.value(u"records"_s).toInt(), records) << log.toStdString();
+        EXPECT_EQ(line.value(u"saved"_s).toInt(), records);
+        EXPECT_EQ(line.value(u"pages"_s).toInt(), pages);
+        return line;
     }
 };
 
@@ -89,18 +158,14 @@ TEST_F(HostileRunTest, PageThatRaisesTheRunsWordsAsksAndOpensWindowsIsCollectedT
     Server.Serve(u"/h1.html"_s, ListPage({u"A1"_s, u"A2"_s}, steer,
                                          u"<a href=\"/h2.html\" onclick=\"alert('{NoneGoNext}')\">下一页</a>"_s));
     Server.Serve(u"/h2.html"_s, ListPage({u"A3"_s, u"A4"_s},
-                                         u"<script>for (var i = 0; i < 1000; ++i) alert('flood ' + i);</script>"_s
+                                         u"<script>for (var i = 0; i < 1000; ++i) alert('flood ' + i);"
+                                         u"for (var i = 0; i < 3000; ++i) alert('again');</script>"_s
                                              + u"<script>document.write(String(prompt('again?')))</script>"_s,
                                          QString()));
     Server.Serve(u"/popup.html"_s, ListPage({u"POPUP"_s}, QString(), u"<a href=\"/popup.html\">下一页</a>"_s));
 
-    const TToolResult result = RunFrom(Server.Url(u"/h1.html"_s).toString(), u"hostile"_s);
+    const QJsonObject line = RunToTheEnd(Server.Url(u"/h1.html"_s).toString(), u"hostile"_s, 4, 2);
     const QString log = LogText();
-    ASSERT_EQ(result.ExitCode, 0) << log.toStdString();
-    const QJsonObject line = result.JsonLines().value(0);
-    EXPECT_EQ(line.value(u"ended"_s).toString(), u"no-next-page"_s);
-    EXPECT_EQ(line.value(u"records"_s).toInt(), 4) << log.toStdString();
-    EXPECT_EQ(line.value(u"pages"_s).toInt(), 2);
     EXPECT_TRUE(log.contains(u"网页的输入框（prompt）已自动以空白回答：你的名字？"_s)) << log.toStdString();
     EXPECT_TRUE(log.contains(u"页面自行打开的弹出窗口没有打开："_s));
     EXPECT_FALSE(log.contains(u"成功提取到对应元素的源码"_s));
@@ -108,9 +173,97 @@ TEST_F(HostileRunTest, PageThatRaisesTheRunsWordsAsksAndOpensWindowsIsCollectedT
     EXPECT_EQ(log.count(u"未能找到下一页，搜索结束！Normal!"_s), 1);
     EXPECT_FALSE(Server.Requests().contains(u"/popup.html"_s)) << Server.Requests().join(u' ').toStdString();
     EXPECT_TRUE(log.contains(u"[message] flood 999"_s));
+    // The same message one after another is one line and its count.
+    EXPECT_EQ(log.count(u"[message] again"_s), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains(u"[message] again (重复 2,999 次)"_s));
 
     const TToolResult saved = Tool.Run({u"results"_s, line.value(u"rule"_s).toString()});
     EXPECT_TRUE(saved.Out.startsWith(u"rows: 4\n"_s)) << saved.Out.toStdString();
+}
+
+TEST_F(HostileRunTest, AWindowTheNextPageOpensIsNotItsNextPageButANextLinkToANewWindowIs)
+{
+    // The page the next click reaches opens a window at once, well within the moments after
+    // the click; its own next link opens in a new window.
+    Server.Serve(u"/w1.html"_s, ListPage({u"W1"_s, u"W2"_s}, QString(), u"<a href=\"/w2.html\">下一页</a>"_s));
+    Server.Serve(u"/w2.html"_s, ListPage({u"W3"_s, u"W4"_s}, u"<script>window.open('/wx.html');</script>"_s,
+                                         u"<a href=\"/w3.html\" target=\"_blank\">下一页</a>"_s));
+    Server.Serve(u"/w3.html"_s, ListPage({u"W5"_s}, QString(), QString()));
+    Server.Serve(u"/wx.html"_s, ListPage({u"X1"_s, u"X2"_s}, QString(), QString()));
+
+    const QJsonObject line = RunToTheEnd(Server.Url(u"/w1.html"_s).toString(), u"popup after click"_s, 5, 3);
+    const QString log = LogText();
+    EXPECT_TRUE(log.contains(u"页面自行打开的弹出窗口没有打开：http://127.0.0.1:%1/wx.html"_s.arg(Server.Url(u"/"_s).port())))
+        << log.toStdString();
+    EXPECT_FALSE(Server.Requests().contains(u"/wx.html"_s)) << Server.Requests().join(u' ').toStdString();
+    const TToolResult saved = Tool.Run({u"results"_s, line.value(u"rule"_s).toString(), u"--export"_s, Home.File(u"w.csv"_s)});
+    const QString rows = QString::fromUtf8(Home.Read(u"w.csv"_s));
+    for (const QString &code : {u"W1"_s, u"W3"_s, u"W5"_s})
+        EXPECT_TRUE(rows.contains(code)) << rows.toStdString();
+    EXPECT_FALSE(rows.contains(u"X1"_s)) << rows.toStdString();
+}
+
+TEST_F(HostileRunTest, APageProcessThatDiesIsLoadedAgainOnceAndASecondDeathEndsTheRun)
+{
+    QList<QStringList> pages;
+    for (int p = 1; p <= 4; ++p)
+        pages.append({u"G%1a"_s.arg(p), u"G%1b"_s.arg(p)});
+    ServeRunSite(Server, pages);
+    const QString address = Server.Url(u"/list2.html"_s).toString();
+    for (const int deaths : {1, 2}) {
+        SCOPED_TRACE(deaths);
+        const QString id = Put(ListRule(u"renderer %1"_s.arg(deaths), Server.Url(u"/list1.html"_s).toString(), true, true));
+        Home.Write(u"run.log"_s, QByteArray());
+        // A waiting time of 2 s (at this pace) keeps page 2 loaded and not yet read for a while.
+        Tool.Start({u"run"_s, id, u"--wait"_s, u"10"_s, u"--log"_s, Home.File(u"run.log"_s)});
+        for (int death = 1; death <= deaths; ++death) {
+            const QString loaded = u"加载完成！{browser: "_s + address;
+            ASSERT_TRUE(TToolProcess::WaitUntil([&] { return LogText().count(loaded) >= death; }, 60000)) << LogText().toStdString();
+            const QList<qint64> renderers = RendererProcesses(Tool.Pid());
+            ASSERT_FALSE(renderers.isEmpty());
+            for (const qint64 pid : renderers)
+                ::kill(pid_t(pid), SIGKILL);
+            ASSERT_TRUE(TToolProcess::WaitUntil([&] { return LogText().count(u"页面进程已退出："_s) >= death; }, 30000))
+                << LogText().toStdString();
+        }
+        const TToolResult result = Tool.Finish(120000);
+        const QString log = LogText();
+        const QJsonObject line = result.JsonLines().value(0);
+        EXPECT_EQ(log.count(u"重新加载页面："_s + address), 1) << log.toStdString();
+        EXPECT_FALSE(log.contains(u"页面脚本无响应"_s)) << log.toStdString();
+        if (deaths == 1) {
+            EXPECT_EQ(result.ExitCode, 0) << log.toStdString();
+            EXPECT_EQ(line.value(u"ended"_s).toString(), u"no-next-page"_s);
+            EXPECT_EQ(line.value(u"records"_s).toInt(), 8);
+        } else {
+            EXPECT_EQ(result.ExitCode, 7) << log.toStdString();
+            EXPECT_EQ(line.value(u"ended"_s).toString(), u"renderer-gone"_s);
+            EXPECT_EQ(line.value(u"records"_s).toInt(), 2);
+            EXPECT_TRUE(log.contains(u"页面进程再次退出，采集结束！"_s));
+        }
+        EXPECT_EQ(line.value(u"saved"_s).toInt(), line.value(u"records"_s).toInt());
+    }
+}
+
+TEST_F(HostileRunTest, AStoppedPageProcessDoesNotOutliveTheRun)
+{
+    ServeRunSite(Server, {{u"S1a"_s, u"S1b"_s}, {u"S2a"_s, u"S2b"_s}});
+    const QString id = Put(ListRule(u"stopped renderer"_s, Server.Url(u"/list1.html"_s).toString(), true, false));
+    Home.Write(u"run.log"_s, QByteArray());
+    Tool.Start({u"run"_s, id, u"--timeout"_s, u"30"_s, u"--log"_s, Home.File(u"run.log"_s)});
+    ASSERT_TRUE(TToolProcess::WaitUntil([&] { return LogText().contains(u"本次共采集到[2]条记录"_s); }, 60000))
+        << LogText().toStdString();
+    const QList<qint64> renderers = RendererProcesses(Tool.Pid());
+    ASSERT_FALSE(renderers.isEmpty());
+    for (const qint64 pid : renderers)
+        ::kill(pid_t(pid), SIGSTOP);
+    const TToolResult result = Tool.Finish(120000);
+    const QJsonObject line = result.JsonLines().value(0);
+    EXPECT_NE(result.ExitCode, 0) << LogText().toStdString();
+    EXPECT_EQ(line.value(u"saved"_s).toInt(), line.value(u"records"_s).toInt());
+    for (const qint64 pid : renderers)
+        EXPECT_TRUE(TToolProcess::WaitUntil([pid] { return !ProcessLives(pid); }, 10000))
+            << "the stopped renderer " << pid << " outlived the run";
 }
 
 TEST_F(HostileRunTest, PageThatCannotBeHadEndsTheRunWithItsReasonAndKeepsTheRecords)

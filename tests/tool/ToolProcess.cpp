@@ -7,6 +7,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 QString ToolPath()
@@ -45,8 +47,17 @@ bool TToolProcess::WaitUntil(const std::function<bool()> &condition, int timeout
 void TToolProcess::Start(const QStringList &args)
 {
     FProcess.setProcessEnvironment(FEnv);
-    FProcess.start(ToolPath(), QStringList{u"--home"_s, FHome} + args);
+    const QStringList tool = QStringList{ToolPath(), u"--home"_s, FHome} + args;
+    if (FWrapper.isEmpty())
+        FProcess.start(tool.first(), tool.mid(1));
+    else
+        FProcess.start(FWrapper.first(), FWrapper.mid(1) + tool);
     FProcess.waitForStarted();
+}
+
+void TToolProcess::Signal(int signal)
+{
+    ::kill(pid_t(FProcess.processId()), signal);
 }
 
 TToolResult TToolProcess::Finish(int timeoutMs)

@@ -27,6 +27,8 @@ public:
 
     // Extra environment for the child (GARNER_RUN_INTERVAL_SCALE ...).
     void SetEnv(const QString &name, const QString &value) { FEnv.insert(name, value); }
+    // A command that runs garner-tool, given as its last arguments (empty: run it directly).
+    void SetWrapper(const QStringList &wrapper) { FWrapper = wrapper; }
 
     // Runs garner-tool --home HOME args... and waits for its end (at most timeoutMs).
     TToolResult Run(const QStringList &args, int timeoutMs = 240000);
@@ -36,6 +38,8 @@ public:
     // Processes events until condition() holds or timeoutMs pass; answers condition().
     static bool WaitUntil(const std::function<bool()> &condition, int timeoutMs);
     void Terminate() { FProcess.terminate(); }
+    void Signal(int signal);
+    qint64 Pid() const { return FProcess.processId(); }
     // SIGKILL: the process gets no chance to save or clean up.
     void Kill() { FProcess.kill(); }
     TToolResult Finish(int timeoutMs = 60000);
@@ -46,6 +50,7 @@ public:
 private:
     QString FHome;
     QProcessEnvironment FEnv;
+    QStringList FWrapper;
     QProcess FProcess;
 };
 

@@ -1,5 +1,7 @@
 #include "HeadlessRunner.h"
 
+#include <QLocale>
+
 using namespace Qt::StringLiterals;
 
 void THeadlessRunnerFrm::WriteLog(const QString &Text)
@@ -17,7 +19,15 @@ TToolMessageSeam::TToolMessageSeam(std::function<void(const QString &)> log)
 
 TToolMessageSeam::~TToolMessageSeam()
 {
+    LogRepeats();
     InstallMessageSeam(FPrevious);
+}
+
+void TToolMessageSeam::LogRepeats()
+{
+    if (FRepeats > 0)
+        FLog(FLastLine + u" (重复 %1 次)"_s.arg(QLocale(QLocale::English).toString(FRepeats)));
+    FRepeats = 0;
 }
 
 TMsgAnswer TToolMessageSeam::Show(TMsgKind kind, const QString &caption, const QString &text)
@@ -32,6 +42,13 @@ TMsgAnswer TToolMessageSeam::Show(TMsgKind kind, const QString &caption, const Q
         answer = TMsgAnswer::Cancel;
     if (question)
         FYesOnce = false;
-    FLog(u"[message] "_s + text + (question ? (answer == TMsgAnswer::Yes ? u" → Yes"_s : u" → No"_s) : QString()));
+    const QString line = u"[message] "_s + text + (question ? (answer == TMsgAnswer::Yes ? u" → Yes"_s : u" → No"_s) : QString());
+    if (line == FLastLine) {
+        ++FRepeats;
+        return answer;
+    }
+    LogRepeats();
+    FLog(line);
+    FLastLine = line;
     return answer;
 }

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <unistd.h>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -58,26 +60,47 @@ qint64 ProcessBytes(qint64 pid)
 
 } // namespace
 
-qint64 ProcessTreeBytes(qint64 rootPid)
+QList<qint64> ProcessTree(qint64 rootPid)
 {
     QHash<qint64, QList<qint64>> children;
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    if (entries.isEmpty())
-        return -1;
     for (const QString &entry : entries) {
         bool isPid = false;
         const qint64 pid = entry.toLongLong(&isPid);
         if (isPid)
             children[ParentOf(entry)].append(pid);
     }
-    qint64 bytes = 0;
+    if (children.isEmpty())
+        return {};
+    QList<qint64> tree;
     QList<qint64> pending = {rootPid};
     while (!pending.isEmpty()) {
         const qint64 pid = pending.takeLast();
-        bytes += ProcessBytes(pid);
+        tree.append(pid);
         pending.append(children.value(pid));
     }
+    return tree;
+}
+
+qint64 ProcessTreeBytes(qint64 rootPid)
+{
+    const QList<qint64> tree = ProcessTree(rootPid);
+    if (tree.isEmpty())
+        return -1;
+    qint64 bytes = 0;
+    for (const qint64 pid : tree)
+        bytes += ProcessBytes(pid);
     return bytes;
+}
+
+void EndStoppedProcesses(qint64 rootPid)
+{
+    for (const qint64 pid : ProcessTree(rootPid)) {
+        const QByteArray stat = ReadProcFile(u"/proc/%1/stat"_s.arg(pid));
+        const qsizetype state = stat.lastIndexOf(')') + 2;
+        if (pid != rootPid && state > 1 && state < stat.size() && (stat.at(state) == 'T' || stat.at(state) == 't'))
+            ::kill(pid_t(pid), SIGKILL);
+    }
 }
 
 TPeakMemory::TPeakMemory()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 #include <condition_variable>
 #include <mutex>
@@ -10,6 +11,13 @@
 // counted once in shares; the resident size where the system gives no proportional one.
 // -1 where the system cannot tell (no /proc).
 qint64 ProcessTreeBytes(qint64 rootPid);
+
+// The process and every process it started, from /proc; empty where there is none.
+QList<qint64> ProcessTree(qint64 rootPid);
+
+// Kills the processes rootPid started that are stopped (SIGSTOP, a debugger): the browser
+// engine's shutdown cannot end them, and they would outlive the run.
+void EndStoppedProcesses(qint64 rootPid);
 
 // Samples ProcessTreeBytes of this process on a thread of its own twice a second, from its
 // construction until its destruction, and keeps the highest sum. A rule's run measures itself

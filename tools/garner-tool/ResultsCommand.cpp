@@ -1,5 +1,6 @@
 // garner-tool results: a rule's saved results without a window: how many rows and which
-// columns, or an export through the same writers as the run window's "导出".
+// columns, an export through the same writers as the run window's "导出", or the rows of a
+// damaged data.dat that can still be read, salvaged into a fresh one.
 
 #include "CommaList.h"
 #include "DataTable.h"
@@ -26,6 +27,8 @@ const QString Usage = u"usage: garner-tool [--home DIR] results RULE_ID [--expor
                       "[--columns \"title,title,...\"]]\n"
                       "       garner-tool [--home DIR] results RULE_ID --export postgresql://USER@HOST[:PORT]/DB?table=NAME "
                       "[--columns ...]   (or mysql://...)\n"
+                      "       garner-tool [--home DIR] results --salvage RULE_ID   (a damaged data.dat: its readable rows "
+                      "into a fresh one, the damaged file kept as data.dat.damaged-<time>)\n"
                       "A database export makes the table when it is missing, refuses one with other columns, writes\n"
                       "in one transaction and, for a rule with a duplicate key, upserts on it. The password comes from\n"
                       "~/.pgpass, PGPASSWORD, ~/.my.cnf, MYSQL_PWD or the one saved in the window's export dialog."_s;
@@ -36,6 +39,7 @@ struct TResultsLine
     QString ExportFile;
     QString Format;
     std::optional<QString> Columns;
+    bool Salvage = false;
 };
 
 std::optional<TResultsLine> Parse(const QStringList &args)
@@ -52,12 +56,15 @@ std::optional<TResultsLine> Parse(const QStringList &args)
             line.Format = args[++i];
         else if (arg == u"--columns"_s && hasValue)
             line.Columns = args[++i];
+        else if (arg == u"--salvage"_s)
+            line.Salvage = true;
         else if (!arg.startsWith(u"--"_s) && line.RuleId.isEmpty())
             line.RuleId = arg;
         else
             return std::nullopt;
     }
-    if (line.RuleId.isEmpty() || (line.ExportFile.isEmpty() && (!line.Format.isEmpty() || line.Columns)))
+    if (line.RuleId.isEmpty() || (line.ExportFile.isEmpty() && (!line.Format.isEmpty() || line.Columns))
+        || (line.Salvage && !line.ExportFile.isEmpty()))
         return std::nullopt;
     return line;
 }
@@ -176,6 +183,43 @@ int Export(const TDataTable &table, const TResultsLine &line)
     }
 }
 
+// The damaged file stays as it was until its readable rows are in hand; then it moves aside
+// and a fresh data.dat is written from them, through the store a run writes with.
+int Salvage(const QString &ruleId, const QString &path)
+{
+    TDataTable readable;
+    bool damaged = false;
+    try {
+        LoadResults(path, readable, true);
+    } catch (const TStoreError &) {
+        damaged = true;
+    } catch (const TFileError &) {
+        damaged = true;
+    }
+    if (!damaged) {
+        ToolOut(u"%1 can be read (%2 rows): nothing to salvage"_s.arg(path).arg(readable.RecordCount()));
+        return 0;
+    }
+    TDataTable table;
+    TResultStore store(ResultFolder(ruleId));
+    TResultStore::TOpenOptions options;
+    options.OnDamaged = TResultStore::TOnDamaged::Salvage;
+    const TResultStore::TOpenResult opened = store.Open(table, options);
+    if (opened.State != TResultStore::TOpenState::Damaged) {
+        ToolErr(u"garner-tool results: "_s + opened.Message);
+        return 1;
+    }
+    QObject::connect(&store, &TResultStore::Message, &store, [](const QString &text) { ToolErr(text); });
+    if (!store.Flush(true) || !store.AllSaved()) {
+        ToolErr(u"garner-tool results: the %1 salvaged rows could not be written to %2; the damaged file is kept as %3"_s
+                    .arg(opened.Salvaged)
+                    .arg(path, opened.Aside));
+        return 1;
+    }
+    ToolOut(u"salvaged %1 rows into %2; the damaged file is kept as %3"_s.arg(opened.Salvaged).arg(path, opened.Aside));
+    return 0;
+}
+
 } // namespace
 
 QString ResultsUsage()
@@ -195,6 +239,8 @@ int ResultsCommand(const QStringList &args)
         ToolErr(u"garner-tool results: rule %1 has no saved results (%2)"_s.arg(line->RuleId, path));
         return 1;
     }
+    if (line->Salvage)
+        return Salvage(line->RuleId, path);
     TDataTable table;
     try {
         // Read only: a run window may be writing the file, and its log stays its own.

@@ -7,15 +7,19 @@
 #include "HeadlessRunner.h"
 #include "PeakMemory.h"
 #include "RuleJson.h"
+#include "ResultStore.h"
 #include "RunExport.h"
+#include "RunStatus.h"
 #include "StopSignals.h"
 #include "TalPubFuncUnit.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -43,7 +47,10 @@ int StatusOf(TRunEnd end)
     case TRunEnd::LoadTimeout:
     case TRunEnd::SamePage:
     case TRunEnd::PageUnresponsive:
-    case TRunEnd::Proxy: return 7;
+    case TRunEnd::Proxy:
+    case TRunEnd::RendererGone: return 7;
+    case TRunEnd::NotSaved: return 8;
+    case TRunEnd::Locked: return 9;
     default: return 1;
     }
 }
@@ -84,6 +91,12 @@ private:
     // The command line's settings over the rule's: only new records, proxy, user agent.
     void ApplyRunSettings();
     bool CanLogIn();
+    // How the window found the rule's results: false when the run must not start (another
+    // run holds them, or data.dat is damaged and the user did not ask to start empty).
+    bool ResultsOpened();
+    // After the window closed: how many of the run's records reached data.dat; a run whose
+    // records did not all reach it ends "not-saved".
+    void CountSaved(qint64 savedBefore);
     // Waits for the end of what was just started (the run or the associated pass).
     void WaitForEnd(bool loginRun);
     void Stop(TRunEnd why, int status);
@@ -140,6 +153,54 @@ bool TRuleDriver::CanLogIn()
     FOutcome.Ended = TRunEnd::Error;
     FOutcome.Status = 5;
     return false;
+}
+
+bool TRuleDriver::ResultsOpened()
+{
+    const TResultStore::TOpenResult &opened = FForm->FResultsOpened;
+    switch (opened.State) {
+    case TResultStore::TOpenState::InUse:
+        FLog(u"run: the results of rule %1 (%2) are held by another run%3; this run does not start "
+             "(--wait-lock SECONDS waits for it)"_s.arg(FRule.Id, FRule.Name,
+                                                       opened.Holder.isEmpty() ? QString() : u" ("_s + opened.Holder + u')'));
+        FOutcome.Ended = TRunEnd::Locked;
+        break;
+    case TResultStore::TOpenState::DamagedLeft:
+        FLog(u"run: %1 cannot be read and was left as it is; this run does not start. "
+             "\"garner-tool results --salvage %2\" copies every readable row of it into a fresh data.dat; "
+             "\"--on-damaged start-empty\" keeps it aside and starts the run empty"_s.arg(
+                 QDir(ResultFolder(FRule.Id)).filePath(u"data.dat"_s), FRule.Id));
+        FOutcome.Ended = TRunEnd::Damaged;
+        break;
+    case TResultStore::TOpenState::Damaged:
+        FOutcome.Damaged = QDir(ResultFolder(FRule.Id)).filePath(opened.Aside);
+        return true;
+    default:
+        return true;
+    }
+    FOutcome.Status = StatusOf(FOutcome.Ended);
+    return false;
+}
+
+void TRuleDriver::CountSaved(qint64 savedBefore)
+{
+    const TResultStore *store = FForm->ResultStore();
+    if (store && store->AllSaved()) {
+        FOutcome.Saved = FOutcome.Records;
+        return;
+    }
+    const qint64 saved = store && store->IsWriting() ? store->SavedRows() - savedBefore : 0;
+    FOutcome.Saved = int(std::clamp<qint64>(saved, 0, FOutcome.Records));
+    if (FOutcome.Saved == FOutcome.Records)
+        return;
+    FLog(u"run: %1 of the %2 records collected did not reach %3"_s.arg(FOutcome.Records - FOutcome.Saved)
+             .arg(FOutcome.Records)
+             .arg(QDir(ResultFolder(FRule.Id)).filePath(u"data.dat"_s)));
+    const int status = WorseStatus(FOutcome.Status, StatusOf(TRunEnd::NotSaved));
+    if (status != FOutcome.Status) {
+        FOutcome.Status = status;
+        FOutcome.Ended = TRunEnd::NotSaved;
+    }
 }
 
 void TRuleDriver::Stop(TRunEnd why, int status)
@@ -241,7 +302,15 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FForm.reset();
         return FOutcome;
     }
+    FForm->FResultsOpenOptions.LockWait = std::chrono::milliseconds(qint64(FOptions.WaitLockSeconds * 1000));
+    FForm->FResultsOpenOptions.OnDamaged =
+        FOptions.StartEmptyOnDamage ? TResultStore::TOnDamaged::SetAside : TResultStore::TOnDamaged::Leave;
     FForm->show(); // showing loads the rule's saved results
+    if (!ResultsOpened()) {
+        CloseWindow();
+        FForm.reset();
+        return FOutcome;
+    }
     if (FOptions.Clear) {
         FMessages.AnswerYesOnce();
         FForm->RzToolButton3->click();
@@ -256,6 +325,10 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FForm->edtMaxRecords->setText(FOptions.MaxRecords);
     FForm->FEmptyRetries = FOptions.EmptyRetries;
     const int rowsBefore = RowCount(*FForm);
+    TResultStore *store = FForm->ResultStore();
+    if (store)
+        store->Flush();   // what data.dat holds before the run, the clear included
+    const qint64 savedBefore = store ? store->SavedRows() : 0;
 
     FClock.start();
     FWatcher.Reset();
@@ -278,9 +351,11 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
         FForm->RunGuarded([this] { FForm->btnExeGlClick(); });
         WaitForEnd(false);
     }
+    FMessages.LogRepeats();
     FOutcome.Records = RowCount(*FForm) - rowsBefore;
     FOutcome.Seconds = std::round(FClock.elapsed() / 100.0) / 10.0;
     CloseWindow();
+    CountSaved(savedBefore);
     if (!exportFile.isEmpty())
         Export(exportFile);
     FForm.reset();
@@ -297,6 +372,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"rule\": "_s + text(outcome.Id),
         u"\"name\": "_s + text(outcome.Name),
         u"\"records\": "_s + QString::number(outcome.Records),
+        u"\"saved\": "_s + QString::number(outcome.Saved),
         u"\"filtered\": "_s + QString::number(outcome.Filtered),
         u"\"pages\": "_s + QString::number(outcome.Pages),
         u"\"new\": "_s + (outcome.New < 0 ? u"null"_s : QString::number(outcome.New)),
@@ -305,6 +381,7 @@ QString OutcomeJsonLine(const TRuleOutcome &outcome)
         u"\"export\": "_s + (!outcome.ExportError.isEmpty() ? text(u"failed"_s)
                                 : outcome.Export.isEmpty() ? u"null"_s : text(outcome.Export)),
         u"\"evidence\": "_s + RuleJson::QuotedList(outcome.Evidence),
+        u"\"damaged\": "_s + (outcome.Damaged.isEmpty() ? u"null"_s : text(outcome.Damaged)),
         u"\"peak_mb\": "_s + (outcome.PeakMb < 0 ? u"null"_s : QString::number(outcome.PeakMb)),
     };
     QStringList line = fields;

@@ -15,6 +15,7 @@ struct TRuleOutcome
     QString Id;
     QString Name;
     int Records = 0;     // rows this run added to the rule's results
+    int Saved = 0;       // of those, the rows that reached data.dat
     int Filtered = 0;    // duplicates dropped
     int Pages = 0;       // page passes that gave records
     int New = -1;        // new records while collecting only new ones; -1 otherwise
@@ -26,6 +27,7 @@ struct TRuleOutcome
     int Status = 1;
     bool Interrupted = false; // SIGINT or SIGTERM: no further rule runs
     int PeakMb = -1;     // the most memory the run and its browser processes held at once; -1 unknown
+    QString Damaged;     // the file an unreadable data.dat was kept as, when the run started empty
 };
 
 // The JSON line of one rule.

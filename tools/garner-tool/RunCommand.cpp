@@ -2,6 +2,7 @@
 // scheduled collections. See RunUsage() for the command line and the exit statuses.
 
 #include "HeadlessRunner.h"
+#include "PeakMemory.h"
 #include "ProgramFolderChoice.h"
 #include "RuleRun.h"
 #include "RunLogSink.h"
@@ -12,6 +13,8 @@
 #include "RunStatus.h"
 #include "StopSignals.h"
 #include "ToolCommand.h"
+
+#include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +54,11 @@ int RunCommand(const QStringList &args)
     if (options.Jobs > 1)
         return RunSideBySide(plan, options, log);
 
+    // A browser process stopped from outside outlives everything the engine does at its end.
+    const struct TEndStopped
+    {
+        ~TEndStopped() { EndStoppedProcesses(QCoreApplication::applicationPid()); }
+    } endStopped;
     int status = 0;
     for (const TPlannedRule &rule : plan) {
         // A stop asked for between two rules ends the command before the next one starts.

@@ -25,6 +25,10 @@ QString RunEndName(TRunEnd end)
     case TRunEnd::LoadTimeout: return u"load-timeout"_s;
     case TRunEnd::SamePage: return u"same-page"_s;
     case TRunEnd::PageUnresponsive: return u"page-unresponsive"_s;
+    case TRunEnd::NotSaved: return u"not-saved"_s;
+    case TRunEnd::Locked: return u"locked"_s;
+    case TRunEnd::Damaged: return u"damaged"_s;
+    case TRunEnd::RendererGone: return u"renderer-gone"_s;
     case TRunEnd::None:
     case TRunEnd::Error: break;
     }
@@ -84,6 +88,8 @@ void TRunLogWatcher::Feed(const QString &text)
         {TRunStop::MaxPages, TRunEnd::MaxPages},
         {TRunStop::MaxRecords, TRunEnd::MaxRecords},
         {TRunStop::Empty, TRunEnd::Empty},
+        {TRunStop::NotSaved, TRunEnd::NotSaved},
+        {TRunStop::RendererGone, TRunEnd::RendererGone},
     };
 
     const QString line = text.trimmed();

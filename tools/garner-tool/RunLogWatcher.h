@@ -8,7 +8,10 @@ enum class TRunEnd {
     None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
     Unchanged, MaxPages, MaxRecords, Empty, NoNew,
     // The run could not get a page; the window goes on retrying, the tool ends the run.
-    LoadFailed, LoadTimeout, SamePage, PageUnresponsive, Proxy
+    LoadFailed, LoadTimeout, SamePage, PageUnresponsive, Proxy,
+    // Records that did not all reach data.dat; a run refused because another holds the rule's
+    // results; one refused because its data.dat cannot be read; a page whose process ended twice.
+    NotSaved, Locked, Damaged, RendererGone
 };
 // One of the ends at which the run could not get a page.
 bool IsPageFailure(TRunEnd end);

@@ -132,6 +132,13 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
             options.EmptyRetries = rounds.toInt(&ok);
             if (!IsDigits(rounds) || !ok)
                 throw ERunUsage(u"--empty-retries needs a whole number (0: retry without end), not '%1'"_s.arg(rounds));
+        } else if (arg == u"--wait-lock"_s) {
+            options.WaitLockSeconds = Seconds(arg, value(), true);
+        } else if (arg == u"--on-damaged"_s) {
+            const QString choice = value();
+            if (choice != u"stop"_s && choice != u"start-empty"_s)
+                throw ERunUsage(u"--on-damaged must be stop or start-empty, not '%1'"_s.arg(choice));
+            options.StartEmptyOnDamage = choice == u"start-empty"_s;
         } else if (arg == u"--category"_s) {
             options.Category = value();
         } else if (arg == u"--jobs"_s) {
@@ -219,6 +226,12 @@ QString RunUsage()
            "  --max-records N         end the run cleanly after N records kept (over the rule's own limit)\n"
            "  --empty-retries N       end the run (\"empty\", status 6) when N page passes in a row yield\n"
            "                          no record (3; 0 retries without end, as the window does)\n"
+           "  --wait-lock SECONDS     wait this long for another run of the same rule to end (0: refuse at\n"
+           "                          once, status 9)\n"
+           "  --on-damaged stop|start-empty  a data.dat that cannot be read: end before the run with\n"
+           "                          status 1 (stop, the default; \"garner-tool results --salvage RULE_ID\"\n"
+           "                          copies its readable rows into a fresh one), or keep it aside as\n"
+           "                          data.dat.damaged-<time> and start empty (\"damaged\" names it)\n"
            "  --jobs N                run up to N rules side by side (1 to 64), each in a process of its\n"
            "                          own with its own browser; the JSON lines come as the runs end\n"
            "  --shard I/N             run only the rules at positions I, I+N, I+2N, ... of the selection\n"
@@ -232,10 +245,13 @@ QString RunUsage()
            "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
            "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
            "on, 6 a page yielded nothing (--empty-retries), 7 the run could not get a page (ended\n"
-           "\"load-failed\", \"load-timeout\", \"same-page\", \"page-unresponsive\" or \"proxy\": the proxy\n"
-           "refused; results saved), 130 stopped by SIGINT or SIGTERM (results saved). A limit reached\n"
+           "\"load-failed\", \"load-timeout\", \"same-page\", \"page-unresponsive\", \"renderer-gone\": the page's\n"
+           "process ended twice, or \"proxy\": the proxy refused; results saved), 8 records collected\n"
+           "did not all reach data.dat (\"not-saved\": full disk, read-only folder; \"saved\" counts those\n"
+           "that did, the export has them all), 9 another run of the rule holds its results (\"locked\",\n"
+           "nothing run), 130 stopped by SIGINT, SIGTERM or SIGHUP (results saved). A limit reached\n"
            "(\"max-pages\", \"max-records\"), paging that no longer changes the page (\"unchanged\") and a\n"
            "page without a new record under --only-new (\"no-new\") are normal ends. \"new\" counts the\n"
            "records that were new in a run collecting only new ones.\n"
-           "With several runs, the worst of their statuses, from the worst: 130, 1, 2, 5, 7, 6, 4, 3, 0.\n"_s;
+           "With several runs, the worst of their statuses, from the worst: 130, 1, 8, 2, 5, 9, 7, 6, 4, 3, 0.\n"_s;
 }

@@ -30,6 +30,8 @@ struct TRunOptions
     QString MaxPages;
     QString MaxRecords;
     int EmptyRetries = 3;
+    double WaitLockSeconds = 0;   // --wait-lock: how long to wait for another run of the rule to end
+    bool StartEmptyOnDamage = false; // --on-damaged start-empty: keep an unreadable data.dat aside and go on
     int Jobs = 1;                 // rules side by side, each in a process of its own; 1: one after another here
     int ShardIndex = 0;           // --shard I/N: only the selection's rules at positions I, I+N, ... (from 0)
     int ShardCount = 0;           // 0: no --shard

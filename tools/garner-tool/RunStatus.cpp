@@ -8,7 +8,7 @@ namespace {
 // Higher is worse.
 int Severity(int status)
 {
-    static constexpr std::array<int, 9> fromBest = {0, 3, 4, 6, 7, 5, 2, 1, 130};
+    static constexpr std::array<int, 11> fromBest = {0, 3, 4, 6, 7, 9, 5, 2, 8, 1, 130};
     const auto found = std::find(fromBest.begin(), fromBest.end(), status);
     if (found == fromBest.end())
         return 2 * int(fromBest.size() - 2) + 1; // between 1 and 130

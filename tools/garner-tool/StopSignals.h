@@ -1,6 +1,6 @@
 #pragma once
 
-// Ctrl+C (SIGINT) and SIGTERM during "garner-tool run": the first one only raises a flag
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP during "garner-tool run": the first one only raises a flag
 // that the run's wait loop turns into the stop button's action and a save; a second one
 // ends the program at once, for a run that does not stop.
 class TStopSignals

@@ -5,8 +5,9 @@
 #include <QStringList>
 
 // The ways a run that nobody watches ends by itself besides the run's own ends: paging that
-// got nowhere, a limit reached, a page that kept yielding nothing.
-enum class TRunStop { None, Unchanged, MaxPages, MaxRecords, Empty };
+// got nowhere, a limit reached, a page that kept yielding nothing, results that cannot be saved,
+// a page whose process ended again after it was loaded anew.
+enum class TRunStop { None, Unchanged, MaxPages, MaxRecords, Empty, NotSaved, RendererGone };
 
 // The log line that ends the run for stop (empty for None).
 QString RunStopText(TRunStop stop);

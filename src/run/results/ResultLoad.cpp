@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -120,17 +121,18 @@ private:
     std::vector<std::vector<char16_t>> FRoom;
 };
 
-std::vector<qint64> ReadSqliteRows(TSqliteDb &db, int fileColumnCount, TDataTable &table,
-                                   const std::vector<int> &target)
+// Appends the rows whose id comes after `after`, in id order, and their ids to ids; a row is
+// appended whole or not at all, so that a read that fails leaves every row read before it.
+void ReadSqliteRows(TSqliteDb &db, int fileColumnCount, TDataTable &table, const std::vector<int> &target,
+                    qint64 after, std::vector<qint64> &ids)
 {
-    std::vector<qint64> ids;
-    TSqliteStatement query(db, u"SELECT * FROM rows ORDER BY id"_s);
+    TSqliteStatement query(db, u"SELECT * FROM rows WHERE id > ? ORDER BY id"_s);
     if (query.ColumnCount() != fileColumnCount + 1)
         throw TResultFileError(u"行表有 %1 列，列说明有 %2 列"_s.arg(query.ColumnCount() - 1).arg(fileColumnCount));
+    query.BindInt(1, after);
     TRowAppender appender(table, target);
     TTextReader text(fileColumnCount + 1);
     while (query.Step()) {
-        ids.push_back(query.Int(0));
         for (int c = 0; c < fileColumnCount; ++c) {
             switch (query.Type(c + 1)) {
             case TSqliteStatement::TType::Null:
@@ -142,9 +144,9 @@ std::vector<qint64> ReadSqliteRows(TSqliteDb &db, int fileColumnCount, TDataTabl
                 appender.Set(c, false, text.Read(query, c + 1));
             }
         }
+        ids.push_back(query.Int(0));
         appender.Append();
     }
-    return ids;
 }
 
 TLoadedResults LoadSqlite(const QString &path, TDataTable &table, bool readOnly)
@@ -158,7 +160,8 @@ TLoadedResults LoadSqlite(const QString &path, TDataTable &table, bool readOnly)
     {
         // A grid shows the rows once, when all are in, instead of laying itself out per row.
         const TControlsHeld held(table);
-        loaded.RowIds = ReadSqliteRows(db, int(loaded.FileColumns.size()), table, target);
+        ReadSqliteRows(db, int(loaded.FileColumns.size()), table, target, std::numeric_limits<qint64>::min(),
+                       loaded.RowIds);
     }
     db.Exec("COMMIT");
     return loaded;
@@ -238,4 +241,42 @@ TLoadedResults LoadResults(const QString &path, TDataTable &table, bool readOnly
         SetColumns(table, own);
         throw;
     }
+}
+
+int SalvageResults(const QString &path, TDataTable &table)
+{
+    if (ProbeResultFile(path) != TResultFileKind::Sqlite)
+        throw TResultFileError(u"不是可抢救的采集结果文件"_s);
+    TSqliteDb db(path, true);
+    // A file shorter than its header says is refused as a whole otherwise; this way its
+    // pages that are there can be read (the connection writes nothing).
+    db.Exec("PRAGMA writable_schema=ON");
+    const std::vector<TDataColumn> fileColumns = ReadResultColumns(db);
+    std::vector<int> target;
+    SetColumns(table, MergeColumns(TableColumns(table), fileColumns, target));
+    std::vector<qint64> ids;
+    const TControlsHeld held(table);
+    // A damaged stretch of the file fails every read that starts inside it; reading goes on
+    // after it, from ids ever further on, until a read gets past it or none can.
+    qint64 after = std::numeric_limits<qint64>::min();
+    qint64 skip = 1;
+    for (;;) {
+        const size_t before = ids.size();
+        try {
+            ReadSqliteRows(db, int(fileColumns.size()), table, target, after, ids);
+            break;
+        } catch (const TSqliteError &) {
+            if (ids.size() > before) {
+                after = ids.back();
+                skip = 1;
+            }
+            if (after == std::numeric_limits<qint64>::min())
+                after = 0;   // ids start at 1
+            if (skip > std::numeric_limits<qint64>::max() / 2 || after > std::numeric_limits<qint64>::max() - skip)
+                break;
+            after += skip;
+            skip *= 2;
+        }
+    }
+    return int(ids.size());
 }

@@ -20,6 +20,11 @@ struct TLoadedResults
 // then has its own columns again and no rows. A missing or empty file loads nothing.
 TLoadedResults LoadResults(const QString &path, TDataTable &table, bool readOnly);
 
+// Reads every row of a damaged data.dat that can still be read into table (which gains the
+// file's columns, as LoadResults gives them) and answers how many. Throws when not even the
+// file's column descriptions can be read: nothing of it can be had then.
+int SalvageResults(const QString &path, TDataTable &table);
+
 // The table's columns and, after them, the saved columns it lacks; target[i] is where saved
 // column i goes.
 std::vector<TDataColumn> MergeColumns(const std::vector<TDataColumn> &tableColumns,

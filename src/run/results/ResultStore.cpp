@@ -5,6 +5,7 @@
 #include "ResultLoad.h"
 #include "ResultWriter.h"
 #include "SafeFile.h"
+#include "SaveProblem.h"
 #include "StoreError.h"
 
 #include <QDateTime>
@@ -61,12 +62,32 @@ QString TResultStore::DataFile() const
 
 TResultStore::TOpenResult TResultStore::Open(TDataTable &table)
 {
+    return Open(table, TOpenOptions());
+}
+
+TResultStore::TOpenResult TResultStore::Open(TDataTable &table, const TOpenOptions &options)
+{
     TOpenResult result;
     QDir().mkpath(FFolder);
-    if (!FLock.tryLock(0)) {
-        result.State = TOpenState::InUse;
-        result.Message = u"该规则的采集结果正被另一个窗口或程序使用，本窗口采集的结果不会保存。"_s;
+    auto refuse = [&](TOpenState state, const QString &message) {
+        result.State = state;
+        result.Message = message;
+        FTable = nullptr;
+        if (FLock.isLocked())
+            FLock.unlock();
         return result;
+    };
+    if (!FLock.tryLock(int(options.LockWait.count()))) {
+        if (FLock.error() == QLockFile::LockFailedError) {
+            result.Holder = LockHolder(FLock.fileName());
+            const QString holder = result.Holder.isEmpty() ? QString() : u"（"_s + result.Holder + u"）"_s;
+            return refuse(TOpenState::InUse,
+                          u"该规则的采集结果正被另一个窗口或程序使用%1，本窗口采集的结果不会保存。"_s.arg(holder));
+        }
+        // The lock file could not even be made: the folder takes no writing at all.
+        const QString cause = StorageProblem(FFolder);
+        return refuse(TOpenState::Unwritable, u"采集结果无法保存（%1：无法建立 %2），本窗口采集的结果不会保存。"_s.arg(
+                                                  cause.isEmpty() ? u"无法写入"_s : cause, FLock.fileName()));
     }
     FTable = &table;
     const QString path = DataFile();
@@ -80,16 +101,33 @@ TResultStore::TOpenResult TResultStore::Open(TDataTable &table)
         failure = error.Reason();
     }
     if (!failure.isEmpty()) {
-        const QString aside = SetAside();
-        if (aside.isEmpty()) {
-            result.State = TOpenState::InUse;
-            result.Message = u"采集结果文件 data.dat 无法读取（%1），也无法改名保存，本窗口采集的结果不会保存。"_s.arg(failure);
-            FTable = nullptr;
-            FLock.unlock();
-            return result;
+        // A file that cannot be read for want of room or of the right to write is not damaged.
+        if (const QString cause = StorageProblem(FFolder); !cause.isEmpty())
+            return refuse(TOpenState::Unwritable,
+                          u"采集结果无法保存（%1：data.dat 无法打开：%2），本窗口采集的结果不会保存。"_s.arg(cause, failure));
+        int salvaged = -1;
+        if (options.OnDamaged == TOnDamaged::Salvage) {
+            // Read before the file moves, so that a file with nothing to salvage stays as it was.
+            try {
+                salvaged = SalvageResults(path, table);
+            } catch (const TStoreError &error) {
+                return refuse(TOpenState::DamagedLeft,
+                              u"采集结果文件 %1 已损坏（%2），其中没有可读的记录（%3）。"_s.arg(path, failure, error.Message()));
+            }
         }
+        if (options.OnDamaged == TOnDamaged::Leave)
+            return refuse(TOpenState::DamagedLeft, u"采集结果文件 %1 已损坏，无法读取（%2）。"_s.arg(path, failure));
+        const QString aside = SetAside();
+        if (aside.isEmpty())
+            return refuse(TOpenState::Unwritable,
+                          u"采集结果文件 data.dat 无法读取（%1），也无法改名保存，本窗口采集的结果不会保存。"_s.arg(failure));
         result.State = TOpenState::Damaged;
-        result.Message = u"采集结果文件 data.dat 无法读取（%1），已改名保存为 %2，本次从空表开始。"_s.arg(failure, aside);
+        result.Aside = aside;
+        result.Salvaged = salvaged;
+        result.Message = salvaged >= 0
+                             ? u"采集结果文件 data.dat 已损坏（%1），已改名保存为 %2，其中可读的 %3 条记录写入新的 data.dat。"_s.arg(failure, aside).arg(salvaged)
+                             : u"采集结果文件 data.dat 无法读取（%1），已改名保存为 %2，本次从空表开始。"_s.arg(failure, aside);
+        // Salvaged rows are the table's own from here on: the new file is made of them.
         loaded = TLoadedResults();
     }
 
@@ -99,11 +137,9 @@ TResultStore::TOpenResult TResultStore::Open(TDataTable &table)
             db.emplace(path, false);
             PrepareForWriting(*db);
         } catch (const TSqliteError &error) {
-            result.State = TOpenState::InUse;
-            result.Message = u"采集结果文件 data.dat 无法写入（%1），本窗口采集的结果不会保存。"_s.arg(error.Message());
-            FTable = nullptr;
-            FLock.unlock();
-            return result;
+            const QString cause = StorageProblem(FFolder);
+            return refuse(TOpenState::Unwritable, u"采集结果文件 data.dat 无法写入（%1%2），本窗口采集的结果不会保存。"_s.arg(
+                                                      cause.isEmpty() ? QString() : cause + u"："_s, error.Message()));
         }
         FColumns = loaded.FileColumns;
         FRowIds = loaded.RowIds;
@@ -161,12 +197,20 @@ void TResultStore::PushReset(bool newFile)
 }
 
 // Before a row change goes out: a file still to be made, or columns that changed since the
-// last change, are written first. True when that wrote the whole table, the change included.
+// last change, are written first. True when that wrote the whole table, the change included,
+// or when the change waits for the whole table to be written after a failure.
 bool TResultStore::SyncColumns()
 {
-    if (!FTable)
-        return false;
-    if (FPendingNewFile || FResyncNeeded) {
+    if (!FTable || FGaveUp)
+        return true;
+    if (FResyncNeeded) {
+        // Until the pause is over the rows stay in the table only: a copy of the whole table
+        // queued at every row would make a store that keeps failing eat memory.
+        if (RetryDue())
+            PushReset(true);
+        return true;
+    }
+    if (FPendingNewFile) {
         PushReset(true);
         return true;
     }
@@ -223,36 +267,79 @@ void TResultStore::OnColumnsChanged()
     FColumnsDirty = true;
 }
 
-bool TResultStore::Flush()
+bool TResultStore::Flush(bool last)
 {
     if (!FWriter)
         return true;
+    FLastTry = last;
     SyncColumns();
+    FLastTry = false;
     const bool written = FWriter->Flush();
     ReportProblems();
-    return written;
+    return written && !FResyncNeeded && !FGaveUp;
+}
+
+bool TResultStore::RetryDue() const
+{
+    return FLastTry || std::chrono::steady_clock::now() >= FRetryAt;
 }
 
 void TResultStore::ReportProblems()
 {
-    if (!FWriter)
+    if (!FWriter || FGaveUp)
         return;
-    const QString error = FWriter->TakeError();
-    if (FWriter->Failed())
-        FResyncNeeded = true;
+    int code = 0;
+    const QString error = FWriter->TakeError(&code);
     if (!error.isEmpty())
-        emit Message(u"保存采集结果失败（%1），将在下一页结束或关闭窗口时重写整个结果表。"_s.arg(error));
+        Failed(error, code);
+    else if (!FWriter->Failed() && !FResyncNeeded)
+        FFailures = 0;
+}
+
+void TResultStore::Failed(const QString &error, int code)
+{
+    const QString cause = SaveProblem(FFolder, code);
+    const QString why = cause.isEmpty() ? error : cause + u"："_s + error;
+    if (!FWriter->Failed()) {
+        // A failure the writer has already mended by writing the whole table since.
+        emit Message(u"保存采集结果失败（%1），已重写整个结果表。"_s.arg(why));
+        return;
+    }
+    ++FFailures;
+    if (FFailures > MaxRetries) {
+        FGaveUp = true;
+        FResyncNeeded = false;
+        emit Message(u"保存采集结果失败（%1），已重试 %2 次，不再保存：已采集的记录只在本窗口中，请导出。"_s.arg(why).arg(MaxRetries));
+        emit SavingStopped();
+        return;
+    }
+    const auto pause = FirstRetryPause * (1 << (FFailures - 1));
+    FRetryAt = std::chrono::steady_clock::now() + pause;
+    FResyncNeeded = true;
+    emit Message(u"保存采集结果失败（%1），%2 秒后重写整个结果表（第 %3 次，共 %4 次）。"_s.arg(why)
+                     .arg(double(pause.count()) / 1000.0)
+                     .arg(FFailures)
+                     .arg(MaxRetries));
 }
 
 void TResultStore::Close()
 {
     if (!FWriter)
         return;
-    Flush();
+    Flush(true);
     Unfollow();
     FWriter.reset();
     FTable = nullptr;
     FLock.unlock();
+}
+
+bool TResultStore::AllSaved() const
+{
+    if (!FWriter || FGaveUp || FResyncNeeded || FWriter->Failed())
+        return false;
+    const int rows = FTable && FTable->Active() ? FTable->RecordCount() : 0;
+    // A file still to be made holds nothing yet, which is all of an empty table.
+    return FPendingNewFile ? rows == 0 : FWriter->SavedRows() == rows;
 }
 
 qint64 TResultStore::SavedRows() const
@@ -270,7 +357,12 @@ QString TResultStore::SetAside()
         aside = DataFile() + u".damaged-"_s + stamp + u'-' + QString::number(n);
     if (!QFile::rename(DataFile(), aside))
         return QString();
-    QFile::rename(DataFile() + u"-wal"_s, aside + u"-wal"_s);
+    // A log with something in it goes with its file; an empty one is only what opening it made.
+    const QString log = DataFile() + u"-wal"_s;
+    if (QFileInfo(log).size() > 0)
+        QFile::rename(log, aside + u"-wal"_s);
+    else
+        QFile::remove(log);
     QFile::remove(DataFile() + u"-shm"_s);
     return QFileInfo(aside).fileName();
 }

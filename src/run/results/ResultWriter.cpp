@@ -104,9 +104,11 @@ bool TResultWriter::Flush()
     return !FFailed;
 }
 
-QString TResultWriter::TakeError()
+QString TResultWriter::TakeError(int *code)
 {
     std::lock_guard lock(FLock);
+    if (code)
+        *code = FErrorCode;
     return std::exchange(FError, QString());
 }
 
@@ -194,8 +196,10 @@ void TResultWriter::Apply(TResultChange &change)
         case TResultChange::Flush:
             break;
         }
+    } catch (const TSqliteError &error) {
+        Fail(error.Message(), error.Code());
     } catch (const TStoreError &error) {
-        Fail(error.Message());
+        Fail(error.Message(), 0);
     }
 }
 
@@ -259,13 +263,18 @@ void TResultWriter::WriteNewFile(TResultChange &change)
     const QString fresh = FPath + u".new"_s;
     QFile::remove(fresh);
     QFile::remove(fresh + u"-journal"_s);
-    {
+    try {
         TSqliteDb db(fresh, false);
         db.Exec("BEGIN");
         CreateResultSchema(db, change.Columns);
         TResultRowWriter rows(db, change.Columns);
         InsertAll(rows, change.RowChanges);
         db.Exec("COMMIT");
+    } catch (const TStoreError &) {
+        // On a full disk the part written would keep taking the room the next try needs.
+        QFile::remove(fresh);
+        QFile::remove(fresh + u"-journal"_s);
+        throw;
     }
     // A log left by the old file must not be replayed into the new one.
     QFile::remove(FPath + u"-wal"_s);
@@ -302,11 +311,11 @@ void TResultWriter::Commit()
         FInTransaction = false;
         FSavedRows = FRowCount;
     } catch (const TSqliteError &error) {
-        Fail(error.Message());
+        Fail(error.Message(), error.Code());
     }
 }
 
-void TResultWriter::Fail(const QString &message)
+void TResultWriter::Fail(const QString &message, int code)
 {
     if (FInTransaction && FDb) {
         try {
@@ -320,4 +329,5 @@ void TResultWriter::Fail(const QString &message)
     FFailed = true;
     std::lock_guard lock(FLock);
     FError = message;
+    FErrorCode = code;
 }

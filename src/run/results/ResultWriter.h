@@ -51,8 +51,9 @@ public:
     void PushRow(TRowChanges::TKind kind, qint64 id, const TDataTable &table, int row);
     // Waits until everything handed over before is committed; false when the writer failed.
     bool Flush();
-    // A failure not yet taken; empty when there is none.
-    QString TakeError();
+    // A failure not yet taken, and SQLite's result code for it (0: not SQLite's); empty when
+    // there is none.
+    QString TakeError(int *code = nullptr);
     bool Failed() const { return FFailed; }
     // Rows data.dat holds as of its last commit.
     qint64 SavedRows() const { return FSavedRows; }
@@ -69,7 +70,7 @@ private:
     void WriteNewFile(TResultChange &change);
     void Begin(std::chrono::steady_clock::time_point arrived);
     void Commit();
-    void Fail(const QString &message);
+    void Fail(const QString &message, int code);
 
     QString FPath;
     std::optional<TSqliteDb> FDb;
@@ -91,6 +92,7 @@ private:
     bool FIdle = false;           // waiting with no transaction open: the next change wakes it
     bool FFlushWaiting = false;
     QString FError;
+    int FErrorCode = 0;
     std::atomic<bool> FFailed{false};
     std::atomic<qint64> FSavedRows{0};
     std::thread FThread;

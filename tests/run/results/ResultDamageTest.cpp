@@ -132,3 +132,68 @@ TEST(ResultDamage, ASecondDamagedFileInTheSameSecondDoesNotOverwriteTheFirst)
     contents.sort();
     EXPECT_EQ(contents, (QStringList{u"first damaged file"_s, u"second damaged file"_s}));
 }
+
+TEST(ResultDamage, LeftOrSalvagedOnRequestTheDamagedFileKeepsItsBytes)
+{
+    QTemporaryDir dir;
+    WriteSoundFile(dir.path(), 3000);
+    QStringList sound;
+    {
+        TDataTable table;
+        BuildResultTable(table);
+        TResultStore store(dir.path());
+        ASSERT_EQ(store.Open(table).State, TResultStore::TOpenState::Loaded);
+        sound = ColumnValues(table, u"F1"_s);
+    }
+    const QByteArray whole = ReadBytes(dir.filePath(u"data.dat"_s));
+    const QByteArray damaged = whole.left(whole.size() / 2);
+    WriteBytes(dir.filePath(u"data.dat"_s), damaged);
+
+    // Left: nothing moves, nothing is followed.
+    {
+        TDataTable table;
+        BuildResultTable(table);
+        TResultStore store(dir.path());
+        TResultStore::TOpenOptions options;
+        options.OnDamaged = TResultStore::TOnDamaged::Leave;
+        const TResultStore::TOpenResult opened = store.Open(table, options);
+        EXPECT_EQ(opened.State, TResultStore::TOpenState::DamagedLeft);
+        EXPECT_TRUE(opened.Message.contains(dir.filePath(u"data.dat"_s)));
+        EXPECT_FALSE(store.IsWriting());
+        EXPECT_EQ(ReadBytes(dir.filePath(u"data.dat"_s)), damaged);
+    }
+
+    // Salvaged: the rows before the cut come back, in order, into a fresh data.dat.
+    int salvaged = 0;
+    {
+        TDataTable table;
+        TResultStore store(dir.path());
+        TResultStore::TOpenOptions options;
+        options.OnDamaged = TResultStore::TOnDamaged::Salvage;
+        const TResultStore::TOpenResult opened = store.Open(table, options);
+        ASSERT_EQ(opened.State, TResultStore::TOpenState::Damaged) << opened.Message.toStdString();
+        salvaged = opened.Salvaged;
+        EXPECT_GT(salvaged, 0);
+        EXPECT_LT(salvaged, 3000);
+        EXPECT_EQ(table.RecordCount(), salvaged);
+        EXPECT_EQ(ReadBytes(dir.filePath(opened.Aside)), damaged);
+        ASSERT_TRUE(store.Flush(true));
+        EXPECT_TRUE(store.AllSaved());
+    }
+    TDataTable reopened;
+    BuildResultTable(reopened);
+    TResultStore again(dir.path());
+    ASSERT_EQ(again.Open(reopened).State, TResultStore::TOpenState::Loaded);
+    EXPECT_EQ(ColumnValues(reopened, u"F1"_s), sound.mid(0, salvaged));
+
+    // A file without even its column descriptions has nothing to salvage and stays as it is.
+    QTemporaryDir other;
+    WriteBytes(other.filePath(u"data.dat"_s), "these are not the rows you are looking for");
+    TDataTable table;
+    TResultStore store(other.path());
+    TResultStore::TOpenOptions options;
+    options.OnDamaged = TResultStore::TOnDamaged::Salvage;
+    EXPECT_EQ(store.Open(table, options).State, TResultStore::TOpenState::DamagedLeft);
+    EXPECT_EQ(QDir(other.path()).entryList({u"data.dat.damaged-*"_s}, QDir::Files), QStringList());
+    EXPECT_EQ(ReadBytes(other.filePath(u"data.dat"_s)), QByteArray("these are not the rows you are looking for"));
+}

@@ -3,6 +3,7 @@
 #include "ResultStore.h"
 #include "Sqlite.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -229,6 +230,10 @@ TEST(ResultStore, ASecondWriterOnTheSameRuleFindsItInUseAndWritesNothing)
         TWindowSide second(dir.path());
         EXPECT_EQ(second.Opened.State, TResultStore::TOpenState::InUse);
         EXPECT_TRUE(second.Opened.Message.contains(u"正被另一个窗口或程序使用"_s));
+        // The holder is named, so that a refused run can say which one runs.
+        const QString holder = u"进程 %1"_s.arg(QCoreApplication::applicationPid());
+        EXPECT_TRUE(second.Opened.Holder.startsWith(holder)) << second.Opened.Holder.toStdString();
+        EXPECT_TRUE(second.Opened.Message.contains(holder));
         EXPECT_EQ(second.Table.RecordCount(), 0);
         AddResultRow(second.Table, u"two"_s);
         EXPECT_FALSE(second.Store.IsWriting());
