@@ -15,7 +15,7 @@ GARNER_BUILD_PACKAGES=(
 )
 # Also what the Debian package depends on beside the libraries it links (cmake/GarnerPackage.cmake).
 GARNER_RUNTIME_PACKAGES=(libqt6webenginecore6-bin qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n)
-GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl python3-yaml desktop-file-utils)
+GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl python3-yaml desktop-file-utils lintian)
 
 # Installs whichever of the given packages are missing, through sudo when not root.
 garner_install_missing() {

@@ -83,6 +83,8 @@ void TRunnerFrm::ShowLimits(const QString &maxPages, const QString &maxRecords)
 void TRunnerFrm::ResetRunGuard()
 {
     FRunGuard.Reset(LimitOf(edtMaxPages), LimitOf(edtMaxRecords), FEmptyRetries);
+    FMarkerMissingSeen = false;
+    FFailedAddress.clear();
     Timer1_PageReplaced->stop();
 }
 
@@ -93,14 +95,25 @@ void TRunnerFrm::EndRunBy(TRunStop stop)
     StopRun();
 }
 
-bool TRunnerFrm::EmptyRoundEndsRun()
+bool TRunnerFrm::EmptyRoundEndsRun(TRunStop stop)
 {
-    if (FRunGuard.EmptyRound() == 1)
+    // A page without its marker kept its evidence when it was found so.
+    if (FRunGuard.EmptyRound() == 1 && stop == TRunStop::Empty)
         SaveEvidence(u"empty"_s);
     if (!FRunGuard.EmptyLimitReached())
         return false;
-    EndRunBy(TRunStop::Empty);
+    EndRunBy(stop);
     return true;
+}
+
+bool TRunnerFrm::MarkerMissingOnPage(const QString &marker)
+{
+    WriteWarning(u"首记录起始标识在本页中没有找到："_s + marker);
+    if (!FMarkerMissingSeen) {
+        FMarkerMissingSeen = true;
+        SaveEvidence(u"marker-missing"_s);
+    }
+    return FEmptyRetries > 0;
 }
 
 void TRunnerFrm::WatchForPageReplacedInPlace()

@@ -45,7 +45,8 @@ bool TToolProcess::WaitUntil(const std::function<bool()> &condition, int timeout
 void TToolProcess::Start(const QStringList &args)
 {
     FProcess.setProcessEnvironment(FEnv);
-    FProcess.start(ToolPath(), QStringList{u"--home"_s, FHome} + args);
+    const QStringList home{u"--home"_s, FHome};
+    FProcess.start(ToolPath(), HomeAfterCommand && !args.isEmpty() ? args.mid(0, 1) + home + args.mid(1) : home + args);
     FProcess.waitForStarted();
 }
 

@@ -108,6 +108,30 @@ TEST_F(UnattendedRunTest, APageThatYieldsNothingEndsTheScheduledRunWithItsEviden
     EXPECT_TRUE(result.Err.contains(u"多次重试后仍未提取到记录，搜索结束！"_s));
 }
 
+TEST_F(UnattendedRunTest, AFirstRecordMarkerGoneFromThePageEndsTheScheduledRunWithoutJunkRecords)
+{
+    QJsonObject rule = PagedRule();
+    QJsonObject memo2 = rule.value(u"MEMO2"_s).toObject();
+    memo2.insert(u"MEMO_FIRSTRECBS"_s, u"<tr class=\"row\">"_s);
+    rule.insert(u"MEMO2"_s, memo2);
+    const QString id = Put(rule);
+    const TToolResult result = Tool.Run({u"run"_s, id, u"--empty-retries"_s, u"2"_s});
+    EXPECT_EQ(result.ExitCode, 6) << result.Err.toStdString();
+    const QJsonObject line = result.JsonLines().value(0);
+    EXPECT_EQ(line.value(u"ended"_s).toString(), u"marker-missing"_s);
+    // Without its marker a page would be one record holding the whole page.
+    EXPECT_EQ(line.value(u"records"_s).toInt(), 0);
+    EXPECT_EQ(result.Err.count(u"首记录起始标识在本页中没有找到：<tr class=\"row\">"_s), 2) << result.Err.toStdString();
+    EXPECT_TRUE(result.Err.contains(u"多次重试后仍未找到首记录起始标识，搜索结束！"_s));
+    const QStringList evidence = Strings(line.value(u"evidence"_s));
+    ASSERT_EQ(evidence.size(), 2) << result.Err.toStdString();
+    EXPECT_TRUE(evidence.at(0).endsWith(u"-marker-missing.png"_s)) << evidence.at(0).toStdString();
+    EXPECT_TRUE(evidence.at(1).endsWith(u"-marker-missing.html"_s));
+    QFile page(evidence.at(1));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(u"Name of A1"_s));
+}
+
 TEST_F(UnattendedRunTest, TheSelfTestReportsEachFieldAndFailsWhereTheRuleNoLongerFits)
 {
     const QString working = Put(PagedRule());

@@ -29,6 +29,7 @@ struct TRunOptions
     QString MaxPages;
     QString MaxRecords;
     int EmptyRetries = 3;
+    QString WaitForMax;           // --wait-for-max SECONDS over the rule's bound of "等待出现"
     int Jobs = 1;                 // rules side by side, each in a process of its own; 1: one after another here
     int ShardIndex = 0;           // --shard I/N: only the selection's rules at positions I, I+N, ... (from 0)
     int ShardCount = 0;           // 0: no --shard

@@ -9,6 +9,7 @@ QString RunStopText(TRunStop stop)
     case TRunStop::MaxPages: return u"已达到设定的最大页数，搜索结束！"_s;
     case TRunStop::MaxRecords: return u"已达到设定的最大记录数，搜索结束！"_s;
     case TRunStop::Empty: return u"多次重试后仍未提取到记录，搜索结束！"_s;
+    case TRunStop::MarkerMissing: return u"多次重试后仍未找到首记录起始标识，搜索结束！"_s;
     case TRunStop::None: break;
     }
     return QString();

@@ -6,7 +6,7 @@
 
 // The ways a run that nobody watches ends by itself besides the run's own ends: paging that
 // got nowhere, a limit reached, a page that kept yielding nothing.
-enum class TRunStop { None, Unchanged, MaxPages, MaxRecords, Empty };
+enum class TRunStop { None, Unchanged, MaxPages, MaxRecords, Empty, MarkerMissing };
 
 // The log line that ends the run for stop (empty for None).
 QString RunStopText(TRunStop stop);
