@@ -228,6 +228,7 @@ public:
     // ends after empty rounds), false when the record loop takes the whole page as one record.
     bool MarkerMissingOnPage(const QString &marker);
     bool FMarkerMissingSeen = false;
+    bool FStreakMarkerMissing = false;   // a round of the current empty streak lacked the marker
     // Saves the browser view (PNG) and the page's source (HTML) under the rule's result
     // folder, logs both files ("已保存现场：") and keeps the newest pieces; answers the files.
     QStringList SaveEvidence(const QString &reason);

@@ -97,12 +97,16 @@ void TRunnerFrm::EndRunBy(TRunStop stop)
 
 bool TRunnerFrm::EmptyRoundEndsRun(TRunStop stop)
 {
+    const bool first = FRunGuard.EmptyRound() == 1;
+    // A streak with a page that lacked its marker ends as such: the rounds after it (a source
+    // read again, still without a record) do not hide why the page yields nothing.
+    FStreakMarkerMissing = (!first && FStreakMarkerMissing) || stop == TRunStop::MarkerMissing;
     // A page without its marker kept its evidence when it was found so.
-    if (FRunGuard.EmptyRound() == 1 && stop == TRunStop::Empty)
+    if (first && stop == TRunStop::Empty)
         SaveEvidence(u"empty"_s);
     if (!FRunGuard.EmptyLimitReached())
         return false;
-    EndRunBy(stop);
+    EndRunBy(FStreakMarkerMissing ? TRunStop::MarkerMissing : TRunStop::Empty);
     return true;
 }
 

@@ -140,6 +140,8 @@ TEST(RunGuardWindow, APageWithNoRecordLeavesItsEvidenceAndTheNewestTwentyStay)
     TRunSite site;
     TTestRule rule;
     rule.Url = site.Url(u"empty.html"_s);
+    // The marker is there, a record after it is not (a page without its marker is told apart).
+    rule.FirstRecBS = u"<p>"_s;
     const QString id = u"G6"_s;
     WriteTestRule(id, u"测试规则"_s, rule);
     // 25 older pieces, one file each.

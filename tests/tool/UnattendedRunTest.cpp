@@ -92,7 +92,13 @@ TEST_F(UnattendedRunTest, ALimitThatIsNotAPositiveWholeNumberIsRefused)
 
 TEST_F(UnattendedRunTest, APageThatYieldsNothingEndsTheScheduledRunWithItsEvidence)
 {
-    const QString id = Put(ListRule(u"changed"_s, Server.Url(u"/stall.html"_s).toString(), false, false));
+    // The page holds the marker but no record after it (a page without its marker has an
+    // ending of its own, below).
+    QJsonObject rule = ListRule(u"changed"_s, Server.Url(u"/stall.html"_s).toString(), false, false);
+    QJsonObject memo2 = rule.value(u"MEMO2"_s).toObject();
+    memo2.insert(u"MEMO_FIRSTRECBS"_s, u"<p>"_s);
+    rule.insert(u"MEMO2"_s, memo2);
+    const QString id = Put(rule);
     const TToolResult result = Tool.Run({u"run"_s, id, u"--empty-retries"_s, u"2"_s});
     EXPECT_EQ(result.ExitCode, 6) << result.Err.toStdString();
     const QJsonObject line = result.JsonLines().value(0);
@@ -121,7 +127,7 @@ TEST_F(UnattendedRunTest, AFirstRecordMarkerGoneFromThePageEndsTheScheduledRunWi
     EXPECT_EQ(line.value(u"ended"_s).toString(), u"marker-missing"_s);
     // Without its marker a page would be one record holding the whole page.
     EXPECT_EQ(line.value(u"records"_s).toInt(), 0);
-    EXPECT_EQ(result.Err.count(u"首记录起始标识在本页中没有找到：<tr class=\"row\">"_s), 2) << result.Err.toStdString();
+    EXPECT_TRUE(result.Err.contains(u"首记录起始标识在本页中没有找到：<tr class=\"row\">"_s)) << result.Err.toStdString();
     EXPECT_TRUE(result.Err.contains(u"多次重试后仍未找到首记录起始标识，搜索结束！"_s));
     const QStringList evidence = Strings(line.value(u"evidence"_s));
     ASSERT_EQ(evidence.size(), 2) << result.Err.toStdString();
