@@ -324,6 +324,7 @@ private:
     // The address box follows the main frame's page during a run; the records' page stamps
     // and the log name the page they come from.
     void ShowPageAddress(TBrowserControl *browser);
+    void VisitStartAddress();
     QString FFailedAddress;
     int FReloads = 0;
     // A page turn that changed only the address's fragment and loaded no page.

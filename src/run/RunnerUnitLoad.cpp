@@ -139,6 +139,8 @@ bool TRunnerFrm::ReloadFailedPage()
     WriteLog(u"第%1次重新加载：%2"_s.arg(FReloads).arg(FFailedAddress));
     ClearSourceView();
     FGetSourceUrl.clear();
+    // The load's end starts the content step again, as the first visit's did.
+    FisStarGetMemo_Ending = false;
     crm->Load(FFailedAddress);
     return true;
 }

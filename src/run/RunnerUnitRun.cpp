@@ -71,20 +71,26 @@ void TRunnerFrm::btnStartClick()
         }
         // The log and the counters are reset when the user confirms the login ("已登录").
         FStartDoing = true;
-        // The box shows the page a run is on; a new run visits its start address again.
-        edAddress->setText(FURL);
-        btnGoClick();
+        VisitStartAddress();
         btnStart->setEnabled(false);
         btnStop->setEnabled(true);
         btnExeGl->setEnabled(false);
     } else {
-        edAddress->setText(FURL);
-        btnGoClick();
+        VisitStartAddress();
         BeginRun(FURL);
         btnExeGl->setEnabled(false);
     }
     Arm(Timer1_CheckEnd, RunTimers::CheckEnd);
     ShowBrowserPanel();
+}
+
+void TRunnerFrm::VisitStartAddress()
+{
+    // The box shows the page a run is on: a new run visits its start address again, a resumed
+    // one the saved page that btnResumeClick put there.
+    if (!FResuming)
+        edAddress->setText(FURL);
+    btnGoClick();
 }
 
 void TRunnerFrm::btnGoClick()
@@ -363,7 +369,8 @@ void TRunnerFrm::SpeedButton4Click()
 {
     FHadLogin = true;
     FHadSearch = false;
-    BeginRun(edAddress->text());
+    // The run starts where the login began, whichever page the login led to.
+    BeginRun(FURL);
     if (FIsKEY_NEEDKEY) {
         InputKeyWord();
         return;
