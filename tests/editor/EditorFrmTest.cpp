@@ -310,7 +310,8 @@ TEST(EditorFrm, SaveCleansRowsAndKeepsOtherRulesByteForByte)
     KeyText(QApplication::focusWidget(), u"未确认"_s);
     messages.Answer(TMsgAnswer::Yes); // save a rule without a start address all the same
     QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-    ASSERT_EQ(messages.Texts(), (QStringList{u"这条规则运行时会出问题：没有起始网址。仍要保存吗？"_s,
+    // Row 1 is fixed data without a name or a value: an empty column, told as well.
+    ASSERT_EQ(messages.Texts(), (QStringList{u"这条规则运行时会出问题：没有起始网址，第1行字段是空的（没有名称，也没有截取设置）。仍要保存吗？"_s,
                                              u"恭喜，数据已保存！"_s}));
 
     TRuleStore after;

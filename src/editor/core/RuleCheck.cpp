@@ -168,13 +168,15 @@ QStringList RuleRunProblems(const TRuleRecord &rule)
     bool hasField = false;
     QStringList emptyRows;
     try {
+        int place = 0;
         for (const QStringList &row : RuleContent::Rows(rule.Memo)) {
+            ++place;
             const bool named = !TrimText(row.value(name)).isEmpty();
             const bool cut = !TrimText(row.value(value)).isEmpty();
             hasField = hasField || named || cut;
             // A row added and never filled collects an empty column in every record.
             if (!named && !cut && !row.value(number).isEmpty())
-                emptyRows.append(TrimText(row.value(number)));
+                emptyRows.append(QString::number(place));
         }
     } catch (const TStoreError &) {
         // A list that cannot be read is the rules check's to report; it holds no usable field.
