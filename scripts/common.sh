@@ -16,8 +16,8 @@ GARNER_BUILD_PACKAGES=(
 # Also what the Debian package depends on beside the libraries it links (cmake/GarnerPackage.cmake).
 GARNER_RUNTIME_PACKAGES=(libqt6webenginecore6-bin qt6-qpa-plugins fonts-noto-cjk qt6-translations-l10n)
 # The database export tests start real servers; the schedule tests check unit files with
-# systemd-analyze (package systemd).
-GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl python3-yaml desktop-file-utils
+# systemd-analyze (package systemd); the package test runs lintian.
+GARNER_TEST_PACKAGES=(libgtest-dev python3 python3-openpyxl python3-yaml desktop-file-utils lintian
     postgresql mariadb-server mariadb-client systemd)
 
 # Installs whichever of the given packages are missing, through sudo when not root.

@@ -171,8 +171,6 @@ void TMainFrm::FormCreate()
     TBaseFrm::FormCreate();
     CopyPopupItemsToFunctionMenu();
     SetCaptionAndStatus();
-    n10->setEnabled(false);
-    N11->setEnabled(false);
     FDropType = 1;
     // Every message box shows this as its caption.
     TPub::SetApplicationTitle(windowTitle());
@@ -195,9 +193,15 @@ void TMainFrm::CopyPopupItemsToFunctionMenu()
     for (QAction *item : items) {
         auto *copy = new QAction(this);
         copy->setSeparator(item->isSeparator());
-        copy->setText(item->text());
-        copy->setVisible(item->isVisible());
-        // The copy runs the popup item's handler even where the popup item is disabled.
+        // Each menu keeps items of its own (one item in two menus would be one item to the
+        // accessibility bus, placed in whichever menu asked first), and both say the same.
+        auto follow = [copy, item] {
+            copy->setText(item->text());
+            copy->setVisible(item->isVisible());
+            copy->setEnabled(item->isEnabled());
+        };
+        follow();
+        connect(item, &QAction::changed, copy, follow);
         connect(copy, &QAction::triggered, item, &QAction::triggered);
         N16->addAction(copy);
     }

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineDownloadRequest>
@@ -51,16 +52,28 @@ int NextBrowserIdentifier()
 // A page left for another before it loaded (the next visit, a download) failed nothing.
 constexpr int AbortedNavigation = -3;
 
+// The engine's texts for an error may be pieces of its error page's markup ("找不到与以下网址对应
+// 的网页：<strong jscontent="failedUrl"></strong>"): a log line gets their words, and the
+// address is told beside them anyway.
+QString ErrorPhrase(const QString &text)
+{
+    static const QRegularExpression Markup(u"<[^>]*>"_s);
+    QString phrase = QString(text).remove(Markup).simplified();
+    while (phrase.endsWith(u'：') || phrase.endsWith(u':'))
+        phrase.chop(1);
+    return phrase.trimmed();
+}
+
 std::optional<TLoadFailure> LoadFailureOf(const QWebEngineLoadingInfo &info)
 {
     const bool http = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain;
     if (http && info.errorCode() >= 400) {
-        const QString phrase = info.errorString().trimmed();
+        const QString phrase = ErrorPhrase(info.errorString());
         return TLoadFailure{info.errorCode(), QString::number(info.errorCode()) + (phrase.isEmpty() ? QString() : u' ' + phrase)};
     }
     if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || http || info.errorCode() == AbortedNavigation)
         return std::nullopt;
-    const QString reason = info.errorString().trimmed();
+    const QString reason = ErrorPhrase(info.errorString());
     return TLoadFailure{0, reason.isEmpty() ? u"error %1"_s.arg(info.errorCode()) : reason, info.errorCode()};
 }
 

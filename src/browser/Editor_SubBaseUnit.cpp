@@ -223,7 +223,7 @@ void TEditor_SubBaseFrm::showEvent(QShowEvent *event)
     if (!FPlaced) {
         FPlaced = true;
         RestoreWindowPlacement(this, FormName(), PageWindowSize(this));
-        if (!RestoreSplitterSizes(Splitter1, FormName()))
+        if (!RestoreSplitterSizes(Splitter1, PlacementName()))
             ArrangeSplitters();
     }
     QDialog::showEvent(event);
@@ -235,13 +235,18 @@ void TEditor_SubBaseFrm::hideEvent(QHideEvent *event)
 {
     if (FPlaced && !event->spontaneous()) {
         SaveWindowPlacement(this, FormName());
-        SaveSplitterSizes(Splitter1, FormName());
+        SaveSplitterSizes(Splitter1, PlacementName());
     }
     QDialog::hideEvent(event);
 }
 
 void TEditor_SubBaseFrm::ArrangeSplitters()
 {
+}
+
+QString TEditor_SubBaseFrm::PlacementName() const
+{
+    return FormName();
 }
 
 int TEditor_SubBaseFrm::PageHeight() const

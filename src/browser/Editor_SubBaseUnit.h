@@ -154,6 +154,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
     // Divides the splitters of a window that has no stored division; here: as built.
     virtual void ArrangeSplitters();
+    // The name the splitters' division is kept under (Settings.ini): the form's name.
+    virtual QString PlacementName() const;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 

@@ -5,7 +5,7 @@
 
 // The folder that holds everything Garner keeps "in the program folder": the rule tree, the rule
 // store, the language file, result folders and the browser cache. GARNER_HOME names it; else it is
-// the executable's folder if writable, else (installed) $XDG_DATA_HOME/garner, by default
+// the executable's folder, unless it is installed (ProgramFolderChoice.h): then $XDG_DATA_HOME/garner, by default
 // ~/.local/share/garner, made when asked for (ProgramFolderChoice.h). Nothing else decides it.
 QString ProgramFolder();
 

@@ -21,3 +21,9 @@ QString RunLimitError(const QString &what, const QString &text)
 {
     return u"%1必须是正整数（留空表示不限），不能是“%2”"_s.arg(what, text.trimmed());
 }
+
+int WaitForMaxSeconds(const QString &text)
+{
+    const TRunLimit bound = ReadRunLimit(text);
+    return bound.Value > 0 ? bound.Value : DefaultWaitForMaxSeconds;
+}

@@ -14,5 +14,10 @@ struct TRunLimit
 
 TRunLimit ReadRunLimit(const QString &text);
 
+// How long a run waits for its rule's "等待出现" when the rule sets no bound ("最多等待", an
+// optional positive whole number of seconds, read as a limit is).
+constexpr int DefaultWaitForMaxSeconds = 10;
+int WaitForMaxSeconds(const QString &text);
+
 // The message for a limit that was refused; what names the limit ("最大页数").
 QString RunLimitError(const QString &what, const QString &text);

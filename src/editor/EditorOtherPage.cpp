@@ -4,12 +4,14 @@
 
 #include "ProxySetting.h"
 #include "RuleStore.h"
+#include "RunLimit.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -30,10 +32,20 @@ void TEditorFrm::AddWaitForEdit(QWidget *page, QHBoxLayout *waitRow)
     auto *label = new QLabel(u"等待出现"_s, page);
     label->setObjectName(u"lblWaitFor"_s);
     edtWaitFor = NamedEdit(page, u"edtWaitFor"_s);
-    edtWaitFor->setToolTip(u"页面中出现这段文字或元素标识后立即提取，最多等待上面的秒数"_s);
+    edtWaitFor->setToolTip(u"页面中出现这段文字或元素标识后立即提取，不再等待前面的秒数"_s);
+    auto *maxLabel = new QLabel(u"最多等待"_s, page);
+    maxLabel->setObjectName(u"lblWaitForMax"_s);
+    edtWaitForMax = NamedEdit(page, u"edtWaitForMax"_s);
+    edtWaitForMax->setPlaceholderText(QString::number(DefaultWaitForMaxSeconds));
+    edtWaitForMax->setMaximumWidth(60);
+    edtWaitForMax->setToolTip(u"等待出现的最长秒数，超过后照常提取"_s);
+    edtWaitForMax->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[1-9][0-9]{0,5}"_s), edtWaitForMax));
     waitRow->addSpacing(12);
     waitRow->addWidget(label);
     waitRow->addWidget(edtWaitFor, 1);
+    waitRow->addWidget(maxLabel);
+    waitRow->addWidget(edtWaitForMax);
+    waitRow->addWidget(new QLabel(u"秒"_s, page));
 }
 
 void TEditorFrm::BuildPage4(QWidget *page)
@@ -61,6 +73,7 @@ void TEditorFrm::BuildPage4(QWidget *page)
 void TEditorFrm::LoadOtherSettings(const TRuleRecord &rule)
 {
     edtWaitFor->setText(rule.MemoWaitFor);
+    edtWaitForMax->setText(ReadRunLimit(rule.MemoWaitForMax).Valid ? rule.MemoWaitForMax.trimmed() : QString());
     chkOnlyNew->setChecked(rule.PageOnlyNew);
     edtProxy->setText(rule.UrlProxy);
     edtProxyUser->setText(rule.UrlProxyUser);
@@ -71,6 +84,7 @@ void TEditorFrm::LoadOtherSettings(const TRuleRecord &rule)
 void TEditorFrm::CollectOtherSettings(TRuleRecord &rule) const
 {
     rule.MemoWaitFor = edtWaitFor->text();
+    rule.MemoWaitForMax = edtWaitForMax->text().trimmed();
     rule.PageOnlyNew = chkOnlyNew->isChecked();
     rule.UrlProxy = edtProxy->text().trimmed();
     rule.UrlProxyUser = edtProxyUser->text();

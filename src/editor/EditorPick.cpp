@@ -43,8 +43,9 @@ void TEditorFrm::OpenCutForRow(int row, TCutMode mode, TPickStart pick)
 {
     if (!FDialogs.CutBounds)
         return;
-    TCutRequest request =
-        CutRequest(mode, sgMemo->Cell(u"VALUE"_s, row), sgMemo->Cell(u"NAME"_s, row) % u"--", true);
+    // A field without a name yet gives the dialog no name to put before its title.
+    const QString name = TrimText(sgMemo->Cell(u"NAME"_s, row));
+    TCutRequest request = CutRequest(mode, sgMemo->Cell(u"VALUE"_s, row), name.isEmpty() ? QString() : name + u"--"_s, true);
     request.Marker = edtFirstRecBS->text();
     request.Fields = sgMemo->CommandText();
     request.FieldRow = row;
@@ -82,10 +83,13 @@ void TEditorFrm::ApplyCutAnswer(const TCutAnswer &answer)
 
 void TEditorFrm::btnPickClick()
 {
-    // Every pick is a new cut field (the empty starting row is used first); an existing
-    // field is picked again from its cell's cut dialog.
+    // The pick fills the selected row while it has no cut yet (a row just added with "增加",
+    // perhaps named already); otherwise it is a new cut field (the empty starting row is used
+    // first). An existing field is picked again from its cell's cut dialog.
     sgMemo->CommitPendingEdit();
-    sgMemo->AddRow();
+    const int selected = sgMemo->SelectedRow();
+    if (selected < 1 || sgMemo->Cell(u"NO"_s, selected).isEmpty() || !TrimText(sgMemo->Cell(u"VALUE"_s, selected)).isEmpty())
+        sgMemo->AddRow();
     OpenCutForRow(sgMemo->SelectedRow(), TCutMode::Cut, TPickStart::Field);
 }
 

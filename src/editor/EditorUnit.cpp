@@ -308,7 +308,9 @@ void TEditorFrm::showEvent(QShowEvent *event)
 {
     if (!FPlaced) {
         FPlaced = true;
-        RestoreWindowPlacement(this, FormName(), size());
+        // Its pick mode and its grid want room: at least 1000 by 700 (the screen, when that is
+        // smaller) the first time, then the size the user left it at.
+        RestoreWindowPlacement(this, FormName(), size().expandedTo(QSize(1000, 700)));
     }
     FOtherOpenHeight = height() * 2 / 5;
     if (FOtherOpen)
@@ -494,7 +496,7 @@ bool TEditorFrm::SaveRule()
     }
     const QStringList problems = RuleRunProblems(CollectRule());
     if (!problems.isEmpty()
-        && !TPub::MsgYesNoBox(u"这条规则运行时采集不到数据："_s % problems.join(u"，"_s) % u"。仍要保存吗？"_s))
+        && !TPub::MsgYesNoBox(u"这条规则运行时会出问题："_s % problems.join(u"，"_s) % u"。仍要保存吗？"_s))
         return false;
     sgMemo->CleanBeforeSave();
     try {

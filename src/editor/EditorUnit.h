@@ -91,6 +91,7 @@ public:
     QComboBox *cbbPageType;
     // Page 2 beside the waiting time, and page 4 (EditorOtherPage.cpp).
     QLineEdit *edtWaitFor;    // "等待出现"
+    QLineEdit *edtWaitForMax; // its bound, "最多等待"
     QCheckBox *chkOnlyNew;    // "只采集新记录"
     QLineEdit *edtProxy;
     QLineEdit *edtProxyUser;

@@ -14,6 +14,7 @@
 #include "TalPubFuncUnit.h"
 
 #include <QComboBox>
+#include <QBoxLayout>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,7 +40,7 @@ QString KindCaption(TPickValue kind)
 
 } // namespace
 
-void TEditor_QHSubFrm::BuildPickControls(QWidget *cutPage)
+void TEditor_QHSubFrm::BuildPickControls(QWidget *cutPage, QBoxLayout *edits, QBoxLayout *row)
 {
     auto *form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
@@ -59,11 +60,13 @@ void TEditor_QHSubFrm::BuildPickControls(QWidget *cutPage)
     tblPreview->setObjectName(u"tblPreview"_s);
     tblPreview->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblPreview->horizontalHeader()->setStretchLastSection(true);
+    lblPreview->setWordWrap(true);
 
-    auto *layout = qobject_cast<QBoxLayout *>(cutPage->layout());
-    layout->insertLayout(0, form);
-    layout->addWidget(lblPreview);
-    layout->addWidget(tblPreview, 1);
+    edits->insertLayout(0, form);
+    auto *preview = new QVBoxLayout;
+    preview->addWidget(lblPreview);
+    preview->addWidget(tblPreview, 1);
+    row->addLayout(preview, 3);
 
     connect(edtMarker, &QLineEdit::textEdited, this, [this] { FMarkerProposed = false; });
     BuildPreview();

@@ -82,8 +82,12 @@ TEditor_QHSubFrm::TEditor_QHSubFrm(QWidget *parent)
 
     auto *cutPage = new QWidget(PageControl1);
     cutPage->setObjectName(u"TabSheet1"_s);
-    auto *cutLayout = new QVBoxLayout(cutPage);
-    cutLayout->setContentsMargins(4, 4, 4, 4);
+    // The edits on the left, the preview beside them with the panel's whole height, so that
+    // it shows several records while the page below keeps most of the window.
+    auto *cutRow = new QHBoxLayout(cutPage);
+    cutRow->setContentsMargins(4, 4, 4, 4);
+    auto *cutLayout = new QVBoxLayout;
+    cutRow->addLayout(cutLayout, 2);
     lblStart = Caption(cutPage, u"lblStart"_s, u"开头字符串"_s);
     edtStart = OneLineEdit(cutPage, u"edtStart"_s);
     lblEnd = Caption(cutPage, u"lblEnd"_s, u"结尾字符串"_s);
@@ -91,12 +95,16 @@ TEditor_QHSubFrm::TEditor_QHSubFrm(QWidget *parent)
     for (QWidget *widget : {static_cast<QWidget *>(lblStart), static_cast<QWidget *>(edtStart),
                             static_cast<QWidget *>(lblEnd), static_cast<QWidget *>(edtEnd)})
         cutLayout->addWidget(widget);
-    BuildPickControls(cutPage);
+    cutLayout->addStretch();
+    BuildPickControls(cutPage, cutLayout, cutRow);
 
     auto *elementPage = new QWidget(PageControl1);
     elementPage->setObjectName(u"TabSheet2"_s);
     auto *elementLayout = new QVBoxLayout(elementPage);
     elementLayout->setContentsMargins(4, 4, 4, 4);
+    lblOneElement = Caption(elementPage, u"lblOneElement"_s, QString());
+    lblOneElement->setWordWrap(true);
+    elementLayout->addWidget(lblOneElement);
     edtOneElement = new QPlainTextEdit(elementPage);
     edtOneElement->setObjectName(u"edtOneElement"_s);
     edtOneElement->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -139,6 +147,11 @@ void TEditor_QHSubFrm::ArrangeSplitters()
     // window is not laid out yet: the splitter gets the height below the tool bar.
     const int height = this->height() - RzToolbar1->height() - Splitter1->handleWidth();
     Splitter1->setSizes({height / 3, height - height / 3});
+}
+
+QString TEditor_QHSubFrm::PlacementName() const
+{
+    return FormName() % u'.' % QString::number(FCallType) % u'.' % QString::number(int(FPickStart));
 }
 
 void TEditor_QHSubFrm::keyPressEvent(QKeyEvent *event)
@@ -195,6 +208,7 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
         edtOneElement->setPlainText(S);
         FCodeAction->setVisible(true);
         FDetectAction->setVisible(false);
+        ShowElementCaption();
         break;
     case QHCode:
         PageControl1->setCurrentIndex(PageOneElement);
@@ -203,10 +217,24 @@ void TEditor_QHSubFrm::SetParam2(int CallType, const QString &S, const QString &
         FCodeAction->setVisible(true);
         FPickAction->setVisible(false);
         FDetectAction->setVisible(false);
+        lblOneElement->setText(u"代码（unit MainU; … end.，由“生成代码格式”给出框架）："_s);
         break;
     default:
         break;
     }
+}
+
+void TEditor_QHSubFrm::SetIdentifierName(const QString &Name)
+{
+    FIdentifierName = Name;
+    if (FCallType == QHExpression)
+        ShowElementCaption();
+}
+
+void TEditor_QHSubFrm::ShowElementCaption()
+{
+    lblOneElement->setText(FIdentifierName
+                           + u"：页面中含有这段标记的元素。在下面的页面中点选元素即可填入，也可以直接修改。"_s);
 }
 
 void TEditor_QHSubFrm::btnStartClick()

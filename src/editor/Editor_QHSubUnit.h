@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -52,8 +53,8 @@ public:
     // What to do on its own each time the page has loaded: pick mode for a field or for
     // the next-page link, or detecting the list.
     void SetPickStart(TPickStart Start);
-    // What the status line calls the identifier a pick proposes.
-    void SetIdentifierName(const QString &Name) { FIdentifierName = Name; }
+    // What the status line and the identifier box's caption call the identifier a pick proposes.
+    void SetIdentifierName(const QString &Name);
     // What OK gives back besides RetResult.
     QString RetMarker;
     QList<TProposedField> RetFields;
@@ -81,6 +82,7 @@ public:
     QLabel *lblEnd;
     QPlainTextEdit *edtStart;
     QPlainTextEdit *edtEnd;
+    QLabel *lblOneElement;    // says what edtOneElement holds
     QPlainTextEdit *edtOneElement;
 
     enum TQHPage { PageCut = 0, PageOneElement = 1, PageOther = 2 };
@@ -98,11 +100,14 @@ public:
 
 protected:
     void ArrangeSplitters() override;
+    // The cut, pick, element and code windows are laid out differently: each keeps its own
+    // division of the window.
+    QString PlacementName() const override;
     // Escape cancels the dialog, as closing it does; in pick mode it belongs to the page.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void BuildPickControls(QWidget *cutPage);
+    void BuildPickControls(QWidget *cutPage, QBoxLayout *edits, QBoxLayout *row);
     // Reads the page's current source, then runs then on it.
     void WithSource(std::function<void()> then);
     void SetSource(const QString &source);
@@ -113,6 +118,7 @@ private:
     void ProposeNextPage(int node);
     void ShowDetected();
     void ShowStatus(const QString &text);
+    void ShowElementCaption();
     // The preview (Editor_QHSubPreview.cpp).
     void BuildPreview();
     void SchedulePreview();

@@ -136,6 +136,7 @@ void TChekThread::ExtractPage(const QString &text)
     int count = 0;
     int filtered = 0;
     bool unchanged = false;
+    bool markerMissing = false;
     Log(u"提取内容开始..."_s);
     try {
         QString marker;
@@ -161,11 +162,16 @@ void TChekThread::ExtractPage(const QString &text)
             Log(error);
 
         TRecordLoop loop(text, marker, rules);
+        bool goOn = true;
+        if (loop.UsesMarker() && !loop.MarkerFound())
+            OnMain([&] {
+                markerMissing = true;
+                goOn = !FForm->MarkerMissingOnPage(marker);
+            });
         TCutRecord record;
         // Records that equal the previous page's so far wait here until the page shows
         // whether it is that page again, which must not be collected twice.
         QList<THeldRecord> held;
-        bool goOn = true;
         while (goOn && !Stopping() && loop.Next(record)) {
             goOn = false;
             OnMain([&] {
@@ -223,7 +229,7 @@ void TChekThread::ExtractPage(const QString &text)
             FForm->FisStarGetMemo_Ending = false;
             if (count != 0 || unchanged)
                 return;
-            const bool ended = FForm->EmptyRoundEndsRun();
+            const bool ended = FForm->EmptyRoundEndsRun(markerMissing ? TRunStop::MarkerMissing : TRunStop::Empty);
             if (!ended && !FForm->FNeedTryWork && FForm->Tag != 0) {
                 FForm->btnStopClick();
             } else if (!ended) {

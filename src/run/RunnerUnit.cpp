@@ -26,6 +26,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -443,6 +445,7 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
 
     FOnlyNew = rule.PageOnlyNew;
     FMemo_WaitFor = rule.MemoWaitFor;
+    FMemo_WaitForMax = rule.MemoWaitForMax;
     QString proxyError;
     FProxy = ParseProxyAddress(rule.UrlProxy, proxyError).value_or(TProxySetting());
     if (!proxyError.isEmpty())
@@ -512,6 +515,16 @@ void TRunnerFrm::WriteLog(const QString &Text)
     if (mmLog->document()->isEmpty() ? false : mmLog->blockCount() >= LogLineCap)
         mmLog->clear();
     mmLog->appendPlainText(LogLineText(Text));
+}
+
+void TRunnerFrm::WriteWarning(const QString &Text)
+{
+    WriteLog(Text);
+    QTextCursor line(mmLog->document()->lastBlock());
+    line.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    line.mergeCharFormat(red);
 }
 
 int TRunnerFrm::AppendLogLine()

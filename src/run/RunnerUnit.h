@@ -129,6 +129,7 @@ public:
     bool FOnlyNew = false;           // "只采集新记录"
     int FNewRecords = 0;             // new records of this run, while FOnlyNew
     QString FMemo_WaitFor;           // "等待出现"
+    QString FMemo_WaitForMax;        // its bound in seconds, "最多等待"; empty for the default
     TProxySetting FProxy;            // the rule's proxy, or the one of the run
     QString FUserAgent;              // empty: the browser's own
     std::optional<TResumePlace> FResumePlace;
@@ -150,6 +151,8 @@ public:
     void SetParam(const QString &ID, const QString &ACap, bool CreateGrid);
     void LoadRule(bool CreateGrid);
     void WriteLog(const QString &Text) override;
+    // A log line that must not be read past: in red.
+    void WriteWarning(const QString &Text);
     void SetLogLine(int Index, const QString &Text);
     // Appends an empty log line and answers its index (the worker's progress line).
     int AppendLogLine();
@@ -223,9 +226,15 @@ public:
     // The progress check found the page as it was: the run ends, told as a turn that stayed on
     // its page where the turn did.
     void EndRunOnUnchangedPage();
-    // A round in which the page yielded nothing: the first of a streak saves the evidence;
-    // true when the rounds in a row reach FEmptyRetries and the run has ended.
-    bool EmptyRoundEndsRun();
+    // A round in which the page yielded nothing: the first of a streak of empty pages saves the
+    // evidence; true when the rounds in a row reach FEmptyRetries and the run has ended by stop.
+    bool EmptyRoundEndsRun(TRunStop stop = TRunStop::Empty);
+    // A page whose first-record marker is not in its text: warned in red, and its evidence kept
+    // the first time in a run. True when the page counts as one without a record (a run that
+    // ends after empty rounds), false when the record loop takes the whole page as one record.
+    bool MarkerMissingOnPage(const QString &marker);
+    bool FMarkerMissingSeen = false;
+    bool FStreakMarkerMissing = false;   // a round of the current empty streak lacked the marker
     // Saves the browser view (PNG) and the page's source (HTML) under the rule's result
     // folder, logs both files ("已保存现场：") and keeps the newest pieces; answers the files.
     QStringList SaveEvidence(const QString &reason);
@@ -315,6 +324,15 @@ private:
     void PageAnsweredAfterGuard();
     // Logs why the main frame's page failed; true when it failed.
     bool LogLoadFailure(TBrowserControl *browser);
+    // At a retry: loads again the page whose load failed last (logged as "第N次重新加载：");
+    // false when the page shown did load.
+    bool ReloadFailedPage();
+    // The address box follows the main frame's page during a run; the records' page stamps
+    // and the log name the page they come from.
+    void ShowPageAddress(TBrowserControl *browser);
+    void VisitStartAddress();
+    QString FFailedAddress;
+    int FReloads = 0;
     // A page turn that changed only the address's fragment and loaded no page.
     bool TurnStayedOnPage() const;
     // The page wait of ms must not be cut short by the watchdog.

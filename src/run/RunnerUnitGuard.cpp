@@ -84,6 +84,8 @@ void TRunnerFrm::ResetRunGuard()
 {
     FRunGuard.Reset(LimitOf(edtMaxPages), LimitOf(edtMaxRecords), FEmptyRetries);
     FRendererReloads = 0;
+    FMarkerMissingSeen = false;
+    FFailedAddress.clear();
     Timer1_PageReplaced->stop();
 }
 
@@ -94,14 +96,29 @@ void TRunnerFrm::EndRunBy(TRunStop stop)
     StopRun();
 }
 
-bool TRunnerFrm::EmptyRoundEndsRun()
+bool TRunnerFrm::EmptyRoundEndsRun(TRunStop stop)
 {
-    if (FRunGuard.EmptyRound() == 1)
+    const bool first = FRunGuard.EmptyRound() == 1;
+    // A streak with a page that lacked its marker ends as such: the rounds after it (a source
+    // read again, still without a record) do not hide why the page yields nothing.
+    FStreakMarkerMissing = (!first && FStreakMarkerMissing) || stop == TRunStop::MarkerMissing;
+    // A page without its marker kept its evidence when it was found so.
+    if (first && stop == TRunStop::Empty)
         SaveEvidence(u"empty"_s);
     if (!FRunGuard.EmptyLimitReached())
         return false;
-    EndRunBy(TRunStop::Empty);
+    EndRunBy(FStreakMarkerMissing ? TRunStop::MarkerMissing : TRunStop::Empty);
     return true;
+}
+
+bool TRunnerFrm::MarkerMissingOnPage(const QString &marker)
+{
+    WriteWarning(u"首记录起始标识在本页中没有找到："_s + marker);
+    if (!FMarkerMissingSeen) {
+        FMarkerMissingSeen = true;
+        SaveEvidence(u"marker-missing"_s);
+    }
+    return FEmptyRetries > 0;
 }
 
 void TRunnerFrm::WatchForPageReplacedInPlace()

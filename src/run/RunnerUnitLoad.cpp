@@ -7,6 +7,7 @@
 
 #include "RunTimers.h"
 
+#include <QLineEdit>
 #include <QTimer>
 #include <limits>
 
@@ -109,7 +110,38 @@ bool TRunnerFrm::LogLoadFailure(TBrowserControl *browser)
     const std::optional<TLoadFailure> &failure = browser->MainFrameLoadFailure();
     if (!failure)
         return false;
-    WriteLog(u"页面加载失败："_s + failure->Reason + u"，地址："_s + browser->MainFrame().GetUrl());
+    const QString address = browser->MainFrame().GetUrl();
+    WriteLog(u"页面加载失败："_s + failure->Reason + u"，地址："_s + address);
+    if (address != FFailedAddress) {
+        FFailedAddress = address;
+        FReloads = 0;
+    }
+    return true;
+}
+
+void TRunnerFrm::ShowPageAddress(TBrowserControl *browser)
+{
+    // The blank page between visits is no page of the run; the box must keep the address the
+    // visit that follows it loads.
+    const QUrl shown(browser->MainFrame().GetUrl());
+    if (shown.isEmpty() || shown.scheme() == u"about"_s || shown == QUrl(edAddress->text().trimmed()))
+        return;
+    edAddress->setText(shown.toString());
+}
+
+bool TRunnerFrm::ReloadFailedPage()
+{
+    // The retry of an empty page would read the engine's error page again and again: a page
+    // that could not be had is asked for again instead.
+    if (!FStartDoing || !crm || !crm->MainFrameLoadFailure() || FFailedAddress.isEmpty())
+        return false;
+    ++FReloads;
+    WriteLog(u"第%1次重新加载：%2"_s.arg(FReloads).arg(FFailedAddress));
+    ClearSourceView();
+    FGetSourceUrl.clear();
+    // The load's end starts the content step again, as the first visit's did.
+    FisStarGetMemo_Ending = false;
+    crm->Load(FFailedAddress);
     return true;
 }
 

@@ -46,12 +46,20 @@ bool AddOnce(QStringList &sorted, const QString &address)
     return true;
 }
 
+const QString NoStartAddressText = u"这条规则没有起始网址，无法开始采集。请在编辑规则的“1.采集网址”中填写起始网址。"_s;
+
 } // namespace
 
 // ---------------------------------------------------------------- start, visit, stop
 
 void TRunnerFrm::btnStartClick()
 {
+    // A run without an address would sit on the blank page and say nothing.
+    if (TrimText(FURL).isEmpty()) {
+        WriteWarning(NoStartAddressText);
+        TPub::MsgErrBox(NoStartAddressText);
+        return;
+    }
     FStartTime = QDateTime::currentDateTime();
     FNeedGL = false;
     Timer1_GetMemo2->Tag = 0;
@@ -63,18 +71,26 @@ void TRunnerFrm::btnStartClick()
         }
         // The log and the counters are reset when the user confirms the login ("已登录").
         FStartDoing = true;
-        btnGoClick();
+        VisitStartAddress();
         btnStart->setEnabled(false);
         btnStop->setEnabled(true);
         btnExeGl->setEnabled(false);
     } else {
-        btnGoClick();
-        edAddress->setText(FURL);
+        VisitStartAddress();
         BeginRun(FURL);
         btnExeGl->setEnabled(false);
     }
     Arm(Timer1_CheckEnd, RunTimers::CheckEnd);
     ShowBrowserPanel();
+}
+
+void TRunnerFrm::VisitStartAddress()
+{
+    // The box shows the page a run is on: a new run visits its start address again, a resumed
+    // one the saved page that btnResumeClick put there.
+    if (!FResuming)
+        edAddress->setText(FURL);
+    btnGoClick();
 }
 
 void TRunnerFrm::btnGoClick()
@@ -194,6 +210,7 @@ void TRunnerFrm::LoadEnd(TBrowserControl *browser, const TBrowserFrame *frame, q
             return;
         if (IsMain(browser, frame)) {
             FLoadGuard->stop();
+            ShowPageAddress(browser);
             if (EndRunOnProxyFailure(browser))
                 return;
             if (ResumeAtLoadEnd(browser, httpStatusCode)) {
@@ -352,7 +369,8 @@ void TRunnerFrm::SpeedButton4Click()
 {
     FHadLogin = true;
     FHadSearch = false;
-    BeginRun(edAddress->text());
+    // The run starts where the login began, whichever page the login led to.
+    BeginRun(FURL);
     if (FIsKEY_NEEDKEY) {
         InputKeyWord();
         return;
@@ -476,6 +494,8 @@ void TRunnerFrm::Timer1_GetMemo2Timer()
     Timer1_MainFrameWork->stop();
     Timer1_GetMemo->stop();
     Timer1_GetMemo2->stop();
+    if (ReloadFailedPage())
+        return;
     WriteLog(u"定时提取内容..."_s);
     GetOneElementSource(FMemo_ElementBS);
 }

@@ -1,6 +1,7 @@
 // Waiting for the page instead of the clock: a rule may name a text or element identifier
 // ("等待出现"). The content step then starts as soon as the page shows it, and at the latest
-// when the waiting time is over; the fixed pauses before it are skipped. The page is asked
+// when the wait's own bound is over ("最多等待"), whatever the fixed waiting time is: that one
+// is not waited at all, so a waiting time of 0 cannot end the wait before the first check. The page is asked
 // every PollMs; the source is fetched again once it shows the text, since the one taken at
 // the load end may predate what a script filled in.
 #include "RunnerUnit.h"
@@ -8,6 +9,7 @@
 #include "PageScripts.h"
 #include "RunChainText.h"
 #include "CommaList.h"
+#include "RunLimit.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -42,11 +44,12 @@ bool TRunnerFrm::StartWaitFor()
         FWaitForPoll->setInterval(PollMs);
         connect(FWaitForPoll, &QTimer::timeout, this, [this] { RunGuarded([this] { PollWaitFor(); }); });
     }
-    const QString wait = GetWaitSeconds();
+    const int bound = WaitForMaxSeconds(FMemo_WaitForMax);
     ++FWaitForGeneration;
     FWaitForActive = true;
-    Timer1_PageWaintTime->Restart(RunInterval(WaitMilliseconds(wait)));
-    WriteLog(u"第【%1】页等待出现[%2]，最多等待[%3]秒！"_s.arg(FPage_Index).arg(FMemo_WaitFor, wait));
+    Timer1_PageWaintTime->Restart(RunInterval(bound * 1000));
+    KeepWatchdogPast(Timer1_PageWaintTime->interval());
+    WriteLog(u"第【%1】页等待出现[%2]，最多等待[%3]秒！"_s.arg(FPage_Index).arg(FMemo_WaitFor).arg(bound));
     FWaitForPoll->start();
     PollWaitFor();
     return true;

@@ -53,8 +53,8 @@ TEST(MainFrm, StartsWithItsMenusStatusBarAndStartPage)
     EXPECT_EQ(Captions(mainFrm->N1->actions()), (QStringList{u"清空缓存"_s, u"退出(&E)"_s}));
     EXPECT_EQ(Captions(mainFrm->PopupMenu1->actions()), PopupCaptions);
     EXPECT_EQ(Captions(mainFrm->N16->actions()), PopupCaptions);
-    EXPECT_FALSE(mainFrm->n10->isEnabled());
-    EXPECT_FALSE(mainFrm->N11->isEnabled());
+    EXPECT_TRUE(mainFrm->n10->isEnabled());
+    EXPECT_TRUE(mainFrm->N11->isEnabled());
     EXPECT_TRUE(mainFrm->N6->isEnabled());
     EXPECT_EQ(mainFrm->FDropType, 1);
     EXPECT_EQ(mainFrm->FL->GetConst(u"BefDelConf"_s, {u"abc"_s}, true), u"确认要删除[abc]吗！"_s);
@@ -95,7 +95,7 @@ TEST(MainFrm, FunctionMenuCopiesRunThePopupHandlersAndExitCloses)
         SCOPED_TRACE(items[i]->text().toStdString());
         QSignalSpy spy(items[i], &QAction::triggered);
         copies[i]->trigger();
-        EXPECT_EQ(spy.count(), 1); // disabled popup items included
+        EXPECT_EQ(spy.count(), 1);
     }
     // "退出(&E)" closes the main window: through its menu, with the keyboard.
     mainFrm->activateWindow();

@@ -8,7 +8,10 @@
 #include "ScriptedMessages.h"
 #include "TempHome.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -114,19 +117,41 @@ TEST(MainFrmTree, LoadsExpandedWithImagesAndGreyRulesUnderRules)
     EXPECT_EQ(w.Frm->windowTitle(), u"Garner 1.2.8"_s);
 }
 
-TEST(MainFrmTree, FunctionMenuCopiesThePopupAndOnlyThePopupDisablesFiles)
+TEST(MainFrmTree, FunctionMenuCopiesThePopupAndBothMenusAgree)
 {
     TLibraryWindow w;
     const QList<QAction *> popup = w.Frm->PopupMenu1->actions();
     const QList<QAction *> copies = w.Frm->N16->actions();
     ASSERT_EQ(copies.size(), popup.size());
     for (qsizetype i = 0; i < popup.size(); ++i) {
+        EXPECT_NE(copies.at(i), popup.at(i));
         EXPECT_EQ(copies.at(i)->text(), popup.at(i)->text());
         EXPECT_EQ(copies.at(i)->isSeparator(), popup.at(i)->isSeparator());
         EXPECT_TRUE(copies.at(i)->isEnabled());
+        EXPECT_TRUE(popup.at(i)->isEnabled()) << popup.at(i)->text().toStdString();
     }
-    EXPECT_FALSE(w.Frm->n10->isEnabled());
-    EXPECT_FALSE(w.Frm->N11->isEnabled());
+    // An item switched off in one menu is off in the other.
+    w.Frm->N5->setEnabled(false);
+    EXPECT_FALSE(copies.at(popup.indexOf(w.Frm->N5))->isEnabled());
+    w.Frm->N5->setEnabled(true);
+    EXPECT_TRUE(copies.at(popup.indexOf(w.Frm->N5))->isEnabled());
+
+    // Shown, each popup item is told to assistive technology where the popup shows it.
+    w.Frm->PopupMenu1->popup(w.Frm->TV->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.Frm->PopupMenu1));
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(w.Frm->PopupMenu1);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->childCount(), popup.size());
+    for (int i = 0; i < popup.size(); ++i) {
+        if (popup.at(i)->isSeparator())
+            continue;
+        const QRect shown(w.Frm->PopupMenu1->mapToGlobal(w.Frm->PopupMenu1->actionGeometry(popup.at(i)).topLeft()),
+                          w.Frm->PopupMenu1->actionGeometry(popup.at(i)).size());
+        EXPECT_EQ(menu->child(i)->rect(), shown) << popup.at(i)->text().toStdString();
+        EXPECT_EQ(menu->child(i)->text(QAccessible::Name), popup.at(i)->text().remove(u'&'));
+        EXPECT_FALSE(menu->child(i)->state().disabled) << popup.at(i)->text().toStdString();
+    }
+    w.Frm->PopupMenu1->hide();
     // A copy runs the command of its popup item.
     w.Select(u"C3"_s);
     copies.at(popup.indexOf(w.Frm->N3))->trigger();
@@ -337,8 +362,9 @@ TEST(MainFrmTree, ExportAndImportThroughTheFunctionMenu)
     const QString file = w.Home.File(u"site"_s);
     w.Frm->FChooseRuleFile = [&](bool) { return file; };
     w.Select(u"C1"_s);
-    w.Frm->n10->trigger(); // the popup item is disabled: nothing happens
-    EXPECT_FALSE(QFileInfo::exists(file + u".cjz"_s));
+    w.Frm->n10->trigger(); // the popup item exports as its copy does
+    ASSERT_TRUE(QFileInfo::exists(file + u".cjz"_s));
+    ASSERT_TRUE(QFile::remove(file + u".cjz"_s));
     const QList<QAction *> popup = w.Frm->PopupMenu1->actions();
     w.Frm->N16->actions().at(popup.indexOf(w.Frm->n10))->trigger();
     ASSERT_TRUE(QFileInfo::exists(file + u".cjz"_s));

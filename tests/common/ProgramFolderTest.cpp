@@ -33,17 +33,34 @@ TEST(ProgramFolder, AnInstalledProgramKeepsItsFilesInTheUsersDataFolder)
         TProgramFolderPlaces Places;
         QString Expected;
     } cases[] = {
-        {"GARNER_HOME wins over a writable executable folder",
-         {u"/srv/garner/"_s, u"/opt/garner"_s, true, u"/data"_s, u"/home/ann"_s}, u"/srv/garner"_s},
-        {"GARNER_HOME wins over an installed one", {u"/srv/garner"_s, u"/opt/garner"_s, false, {}, u"/home/ann"_s}, u"/srv/garner"_s},
-        {"a writable executable folder", {{}, u"/home/ann/garner"_s, true, u"/data"_s, u"/home/ann"_s}, u"/home/ann/garner"_s},
-        {"installed, XDG_DATA_HOME set", {{}, u"/opt/garner"_s, false, u"/data/ann/"_s, u"/home/ann"_s}, u"/data/ann/garner"_s},
-        {"installed, XDG_DATA_HOME not set", {{}, u"/opt/garner"_s, false, {}, u"/home/ann"_s}, u"/home/ann/.local/share/garner"_s},
-        {"installed, a relative XDG_DATA_HOME is ignored", {{}, u"/opt/garner"_s, false, u"data"_s, u"/home/ann"_s},
+        {"GARNER_HOME wins over a program folder of its own",
+         {u"/srv/garner/"_s, u"/opt/garner"_s, false, u"/data"_s, u"/home/ann"_s}, u"/srv/garner"_s},
+        {"GARNER_HOME wins over an installed one", {u"/srv/garner"_s, u"/opt/garner"_s, true, {}, u"/home/ann"_s}, u"/srv/garner"_s},
+        {"a program not installed", {{}, u"/home/ann/garner"_s, false, u"/data"_s, u"/home/ann"_s}, u"/home/ann/garner"_s},
+        {"installed, XDG_DATA_HOME set", {{}, u"/opt/garner"_s, true, u"/data/ann/"_s, u"/home/ann"_s}, u"/data/ann/garner"_s},
+        {"installed, XDG_DATA_HOME not set", {{}, u"/opt/garner"_s, true, {}, u"/home/ann"_s}, u"/home/ann/.local/share/garner"_s},
+        {"installed, a relative XDG_DATA_HOME is ignored", {{}, u"/opt/garner"_s, true, u"data"_s, u"/home/ann"_s},
          u"/home/ann/.local/share/garner"_s},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ChooseProgramFolder(c.Places), c.Expected) << c.Case;
+}
+
+// Installed is where the package put the programs, whoever runs them: a folder the superuser
+// may write is installed all the same.
+TEST(ProgramFolder, AnInstalledProgramIsKnownByItsMarkerOrItsPlaceNotByWritePermission)
+{
+    TTempHome root;
+    const QString installed = root.File(u"usr/lib/garner"_s);
+    const QString built = root.File(u"build/release/bin"_s);
+    ASSERT_TRUE(QDir().mkpath(installed) && QDir().mkpath(built));
+    root.Write(u"usr/lib/garner/garner-installed"_s, "x");
+    ASSERT_TRUE(QFileInfo(installed).isWritable());
+    EXPECT_TRUE(IsInstalledProgramFolder(installed));
+    EXPECT_FALSE(IsInstalledProgramFolder(built));
+    EXPECT_TRUE(IsInstalledProgramFolder(u"/usr/lib/garner"_s));
+    EXPECT_TRUE(IsInstalledProgramFolder(u"/usr/local/lib/garner/"_s));
+    EXPECT_FALSE(IsInstalledProgramFolder(u"/usrdata/garner"_s));
 }
 
 TEST(ProgramFolder, AFolderThatCannotBeWrittenIsNamedInsteadOfFailingLater)
@@ -56,21 +73,32 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenIsNamedInsteadOfFailingLater)
     qputenv("GARNER_HOME", fresh.toLocal8Bit());
     EXPECT_EQ(ProgramFolderProblem(), QString());
     EXPECT_TRUE(QFileInfo(fresh).isDir());
+    // One that is only read is not made: not made yet, it holds no rules.
+    const QString later = home.File(u"later/garner"_s);
+    qputenv("GARNER_HOME", later.toLocal8Bit());
+    EXPECT_EQ(ProgramFolderProblem(TFolderNeed::Read), QString());
+    EXPECT_FALSE(QFileInfo::exists(later));
 
     home.Write(u"plain.txt"_s, "x");
     const struct
     {
         QString Folder;
         QString Says;
+        QString SaysInChinese;
     } bad[] = {
-        {home.File(u"plain.txt"_s), u"is not a folder"_s},
-        {home.File(u"plain.txt/garner"_s), u"cannot be made"_s},
+        {home.File(u"plain.txt"_s), u"is not a folder"_s, u"不是文件夹"_s},
+        {home.File(u"plain.txt/garner"_s), u"cannot be made"_s, u"无法创建程序文件夹"_s},
     };
     for (const auto &c : bad) {
         qputenv("GARNER_HOME", c.Folder.toLocal8Bit());
-        const QString problem = ProgramFolderProblem();
-        EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(c.Folder))) << problem.toStdString();
-        EXPECT_TRUE(problem.contains(c.Says)) << problem.toStdString();
+        for (const TFolderNeed need : {TFolderNeed::Write, TFolderNeed::Read}) {
+            const QString problem = ProgramFolderProblem(need);
+            EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(c.Folder))) << problem.toStdString();
+            EXPECT_TRUE(problem.contains(c.Says)) << problem.toStdString();
+        }
+        // The window speaks the program's language.
+        const QString told = ProgramFolderProblem(TFolderNeed::Write, TMessageLanguage::Chinese);
+        EXPECT_TRUE(told.contains(c.SaysInChinese) && told.contains(QDir::toNativeSeparators(c.Folder))) << told.toStdString();
     }
 
     // Write permission is what the system answers for this user; the superuser may write anyway.
@@ -81,6 +109,8 @@ TEST(ProgramFolder, AFolderThatCannotBeWrittenIsNamedInsteadOfFailingLater)
     if (!QFileInfo(readOnly).isWritable()) {
         const QString problem = ProgramFolderProblem();
         EXPECT_TRUE(problem.contains(u"cannot be written"_s)) << problem.toStdString();
+        EXPECT_TRUE(ProgramFolderProblem(TFolderNeed::Write, TMessageLanguage::Chinese).contains(u"是只读的"_s));
+        EXPECT_EQ(ProgramFolderProblem(TFolderNeed::Read), QString()) << "rules can be read from it";
     }
     QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("GARNER_HOME", home.Path().toLocal8Bit());

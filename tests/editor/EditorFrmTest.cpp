@@ -192,7 +192,7 @@ TEST(EditorFrm, SaveStoresEverySettingAndReopensIt)
         Type(editor->edtMainInfo2, u"备注"_s);
         messages.Answer(TMsgAnswer::Yes); // save a rule without content fields all the same
         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有采集内容字段。仍要保存吗？"_s,
+        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时会出问题：没有采集内容字段。仍要保存吗？"_s,
                                                  u"恭喜，数据已保存！"_s}));
         EXPECT_TRUE(editor->isVisible()) << "the window stays open after a save";
     }
@@ -310,7 +310,8 @@ TEST(EditorFrm, SaveCleansRowsAndKeepsOtherRulesByteForByte)
     KeyText(QApplication::focusWidget(), u"未确认"_s);
     messages.Answer(TMsgAnswer::Yes); // save a rule without a start address all the same
     QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-    ASSERT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有起始网址。仍要保存吗？"_s,
+    // Row 1 is fixed data without a name or a value: an empty column, told as well.
+    ASSERT_EQ(messages.Texts(), (QStringList{u"这条规则运行时会出问题：没有起始网址，第1行字段是空的（没有名称，也没有截取设置）。仍要保存吗？"_s,
                                              u"恭喜，数据已保存！"_s}));
 
     TRuleStore after;
@@ -501,6 +502,10 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
         ClickBox(*editor, 2);
         EXPECT_TRUE(editor->edtWaitFor->isVisible()) << "beside the waiting time on the content page";
         Type(editor->edtWaitFor, u"<div class=\"list\">"_s);
+        EXPECT_TRUE(editor->edtWaitForMax->isVisible()) << "its bound beside it";
+        EXPECT_EQ(editor->edtWaitForMax->placeholderText(), u"10"_s);
+        Type(editor->edtWaitForMax, u"0x25"_s);
+        EXPECT_EQ(editor->edtWaitForMax->text(), u"25"_s) << "only a positive whole number can be typed";
         ClickBox(*editor, 4);
         ASSERT_TRUE(editor->chkOnlyNew->isVisible());
         Click(editor->chkOnlyNew);
@@ -528,6 +533,7 @@ TEST(EditorFrm, OtherSettingsAreSavedAndABadProxyOrUserAgentIsRefused)
     ASSERT_TRUE(rule.has_value());
     EXPECT_TRUE(rule->PageOnlyNew);
     EXPECT_EQ(rule->MemoWaitFor, u"<div class=\"list\">"_s);
+    EXPECT_EQ(rule->MemoWaitForMax, u"25"_s);
     EXPECT_EQ(rule->UrlProxy, u"http://127.0.0.1:3128"_s);
     EXPECT_EQ(rule->UrlProxyPwd, u"pr0xy"_s);
     EXPECT_FALSE(store.Table().V(u"URL"_s).contains(u"pr0xy"_s));
@@ -569,7 +575,7 @@ TEST(EditorFrm, RunLimitsAreStoredAfterThePagingSubKeysAndABadOneIsNotSaved)
         Type(editor->edtMaxPages, u" 12 "_s);
         messages.Answer(TMsgAnswer::Yes); // save a rule without a start address or fields all the same
         QTest::mouseClick(editor->btnSave, Qt::LeftButton);
-        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时采集不到数据：没有起始网址，没有采集内容字段。仍要保存吗？"_s,
+        EXPECT_EQ(messages.Texts(), (QStringList{u"这条规则运行时会出问题：没有起始网址，没有采集内容字段。仍要保存吗？"_s,
                                                  u"恭喜，数据已保存！"_s}));
     }
     TRuleStore store;

@@ -19,6 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSplitter>
+#include <QTableWidget>
 #include <QLineEdit>
 #include <QScreen>
 #include <QStatusBar>
@@ -39,12 +43,13 @@ QByteArray Products()
     return file.readAll();
 }
 
-std::unique_ptr<TEditor_QHSubFrm> OpenCutDialog(const QString &url, TPickStart pick = TPickStart::None)
+std::unique_ptr<TEditor_QHSubFrm> OpenCutDialog(const QString &url, TPickStart pick = TPickStart::None,
+                                                 int callType = QHCut)
 {
     auto form = CreateForm<TEditor_QHSubFrm>();
     form->SetRuleContext(QString(), QString(), 1);
     form->SetPickStart(pick);
-    form->SetParam2(QHCut, QString(), url, QString(), QString(), QString(), true);
+    form->SetParam2(callType, QString(), url, QString(), QString(), QString(), true);
     form->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     EXPECT_TRUE(PagePointer::WaitForPage(form->crm, u"/list"_s));
@@ -107,6 +112,31 @@ TEST(EditorWindows, CutDialogShowsThePageAndRemembersTheSizeTheUserGives)
     auto again = OpenCutDialog(url);
     EXPECT_EQ(again->size(), QSize(1200, 780));
     SaveScreenshot(again.get(), u"cut-dialog-reopened"_s);
+}
+
+// At first open the preview shows records, not a sliver of its first row; and the division the
+// user drags in the next-page picker, whose box above is a single identifier, stays its own.
+TEST(EditorWindows, ThePreviewShowsFiveRowsAndEachWindowKeepsItsOwnDivision)
+{
+    TTempHome home;
+    THttpTestServer server;
+    server.Serve(u"/list"_s, Products());
+    const QString url = server.Url(u"/list"_s).toString();
+    for (const TPickStart pick : {TPickStart::None, TPickStart::Field}) {
+        auto form = OpenCutDialog(url, pick);
+        const int rows = form->tblPreview->viewport()->height() / form->tblPreview->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(rows, 5) << "pick " << int(pick) << ", preview " << form->tblPreview->height() << " px";
+        EXPECT_GE(form->PageHeight(), 400) << "pick " << int(pick);
+        form->reject();
+    }
+    {
+        auto next = OpenCutDialog(url, TPickStart::NextPage, QHExpression);
+        EXPECT_TRUE(next->lblOneElement->isVisible());
+        next->Splitter1->setSizes({next->Splitter1->height() - 150, 150});
+        next->reject();
+    }
+    auto cut = OpenCutDialog(url, TPickStart::Field);
+    EXPECT_GE(cut->PageHeight(), 400);
 }
 
 TEST(EditorWindows, ClosingWithUnsavedEditsAsks)
@@ -218,11 +248,13 @@ TEST(EditorWindows, EachPickerHasItsOwnTexts)
     {
         QString Title;
         QString Status;
+        QString BoxCaption;
     };
     // Picks the "下一页" link in whichever picker opens and notes what the dialog says.
     auto pickNextLink = [](TSeen &seen) {
         WhenModal<TEditor_QHSubFrm>([&seen](TEditor_QHSubFrm *form) {
             seen.Title = form->windowTitle();
+            seen.BoxCaption = form->lblOneElement->isVisible() ? form->lblOneElement->text() : QString();
             if (PagePointer::WaitForPage(form->crm, u"/list"_s)) {
                 if (form->FCallType != QHCut && !PagePointer::Eval(form->crm, u"!!window.__garnerPick"_s).toBool())
                     QTest::mouseClick(form->btnPick, Qt::LeftButton);
@@ -240,6 +272,7 @@ TEST(EditorWindows, EachPickerHasItsOwnTexts)
     QTest::mouseClick(editor->btnPickNext, Qt::LeftButton);
     EXPECT_EQ(next.Title, u"点选下一页"_s);
     EXPECT_TRUE(next.Status.startsWith(u"下一页标识："_s)) << next.Status.toStdString();
+    EXPECT_TRUE(next.BoxCaption.startsWith(u"下一页标识："_s)) << next.BoxCaption.toStdString();
 
     TSeen element;
     pickNextLink(element);
@@ -247,6 +280,23 @@ TEST(EditorWindows, EachPickerHasItsOwnTexts)
     QTest::mouseClick(editor->edtElementBS->Button(), Qt::LeftButton);
     EXPECT_EQ(element.Title, u"提取元素关键词"_s);
     EXPECT_TRUE(element.Status.startsWith(u"网页元素标识："_s)) << element.Status.toStdString();
+    EXPECT_TRUE(element.BoxCaption.startsWith(u"网页元素标识："_s)) << element.BoxCaption.toStdString();
+}
+
+TEST(EditorWindows, TheEditorOpensLargeEnoughForItsPickModeAndKeepsTheSizeGiven)
+{
+    TTempHome home;
+    {
+        auto editor = OpenEditor();
+        ASSERT_EQ(editor->screen()->availableGeometry().size(), QSize(1400, 900));
+        EXPECT_GE(editor->width(), 1000);
+        EXPECT_GE(editor->height(), 700);
+        EXPECT_LE(editor->frameGeometry().height(), 900);
+        editor->resize(1100, 760);
+        editor->close();
+    }
+    auto again = OpenEditor();
+    EXPECT_EQ(again->size(), QSize(1100, 760));
 }
 
 TEST(EditorWindows, SmallThingsTellWhatIsSo)

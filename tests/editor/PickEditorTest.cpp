@@ -111,9 +111,17 @@ TEST(PickEditor, ATwoFieldRuleMadeByClicksOnly)
     auto editor = OpenEditor(server.Url(u"/list"_s).toString());
 
     bool title = false;
-    AnswerCutDialog(ClickInPickMode(u"h3.title a"_s, 1), HasCut, title);
+    QString caption;
+    const auto clickTitle = ClickInPickMode(u"h3.title a"_s, 1);
+    AnswerCutDialog([&caption, clickTitle](TEditor_QHSubFrm *form) {
+        caption = form->windowTitle();
+        return clickTitle(form);
+    }, HasCut, title);
     QTest::mouseClick(editor->btnPick, Qt::LeftButton);
     ASSERT_TRUE(title);
+    EXPECT_EQ(caption, u"前后字符串截取"_s) << "a field without a name puts none before the title";
+    // "增加" then "点选": the pick fills the row just added.
+    QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
     bool price = false;
     AnswerCutDialog(ClickInPickMode(u"span.num"_s, 4), HasCut, price);
     QTest::mouseClick(editor->btnPick, Qt::LeftButton);
@@ -127,6 +135,13 @@ TEST(PickEditor, ATwoFieldRuleMadeByClicksOnly)
     EXPECT_TRUE(grid->Cell(u"TCSTYLE"_s, 2).contains(u"1-"_s));
     EXPECT_EQ(editor->edtFirstRecBS->text(), u"<li class=\"product\""_s);
 
+    // A row added and left empty is told before saving.
+    QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+    messages.Answer(TMsgAnswer::No);
+    QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+    ASSERT_EQ(messages.Texts().size(), 1);
+    EXPECT_EQ(messages.Texts().first(), u"这条规则运行时会出问题：第3行字段是空的（没有名称，也没有截取设置）。仍要保存吗？"_s);
+    QTest::mouseClick(editor->btnDelete, Qt::LeftButton);
     QTest::mouseClick(editor->btnSave, Qt::LeftButton);
     TRuleStore store;
     store.Load();

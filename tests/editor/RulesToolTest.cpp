@@ -230,10 +230,20 @@ TEST(RulesTool, RunLimitsArePutAndCheckedAsPositiveWholeNumbers)
     const QString category = Tool({u"mkdir"_s, u"C"_s}).Out.trimmed();
     QByteArray json = RuleJsonText;
     json.replace("\"PAGE_TYPE\": \"1-通过点击按钮\"", "\"PAGE_TYPE\": \"1-通过点击按钮\", \"PAGE_MAXPAGES\": \"7\"");
+    json.replace("\"MEMO2\": {", "\"MEMO2\": {\"MEMO_WAITFORMAX\": \"25\", ");
     const TRun put = Tool({u"put"_s, u"--parent"_s, category, u"-"_s}, json);
     ASSERT_EQ(put.Status, 0) << put.Err.toStdString();
     const QString id = put.Out.trimmed();
-    EXPECT_TRUE(Tool({u"show"_s, id}).Out.contains(u"\"PAGE_MAXPAGES\": \"7\",\n    \"PAGE_MAXRECORDS\": \"\""_s));
+    const QString shown = Tool({u"show"_s, id}).Out;
+    EXPECT_TRUE(shown.contains(u"\"PAGE_MAXPAGES\": \"7\",\n    \"PAGE_MAXRECORDS\": \"\""_s));
+    EXPECT_TRUE(shown.contains(u"\"MEMO_WAITFORMAX\": \"25\""_s)) << shown.toStdString();
+
+    QByteArray badBound = json;
+    badBound.replace("\"MEMO_WAITFORMAX\": \"25\"", "\"MEMO_WAITFORMAX\": \"-1\"");
+    const TRun refusedBound = Tool({u"put"_s, u"--parent"_s, category, u"-"_s}, badBound);
+    EXPECT_NE(refusedBound.Status, 0);
+    EXPECT_TRUE(refusedBound.Err.contains(u"MEMO2.MEMO_WAITFORMAX must be a positive whole number or empty, not '-1'"_s))
+        << refusedBound.Err.toStdString();
 
     json.replace("\"PAGE_MAXPAGES\": \"7\"", "\"PAGE_MAXPAGES\": \"0\"");
     const TRun refused = Tool({u"put"_s, u"--parent"_s, category, u"-"_s}, json);
@@ -245,8 +255,10 @@ TEST(RulesTool, RunLimitsArePutAndCheckedAsPositiveWholeNumbers)
     store.Load();
     TRuleRecord rule = *store.Read(id);
     rule.PageMaxRecords = u"many"_s;
+    rule.MemoWaitForMax = u"0"_s;
     store.Write(id, rule.AName, rule);
     const TRun check = Tool({u"check"_s});
     EXPECT_EQ(check.Status, 1);
     EXPECT_TRUE(check.Out.contains(u"PAGE_MAXRECORDS is \"many\", not a positive whole number"_s)) << check.Out.toStdString();
+    EXPECT_TRUE(check.Out.contains(u"MEMO_WAITFORMAX is \"0\", not a positive whole number"_s)) << check.Out.toStdString();
 }

@@ -3,6 +3,7 @@
 # temporary root (dpkg -x) and run from there by an ordinary user, who cannot write the
 # programs' folder: the first start puts the demo into the user's data folder, the demo
 # collection runs from there, and a read-only GARNER_HOME is named instead of failing later.
+# The superuser, who could write the programs' folder, does not either. Lintian finds no error.
 # Arguments: the build folder and the project's version.
 set -euo pipefail
 build="$1"
@@ -31,12 +32,36 @@ for package in libqt6webenginecore6 libqt6widgets6 libsqlite3-0 libpq5 libmariad
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 
+[ "$(dpkg-deb -f "$deb" Maintainer)" != "" ] || fail "no maintainer"
+dpkg-deb -f "$deb" Maintainer | grep -vq '@localhost' || fail "maintainer at localhost: $(dpkg-deb -f "$deb" Maintainer)"
+if command -v lintian >/dev/null; then
+    # Errors only: the warnings are a packager's to weigh.
+    lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian: $(cat "$work/lintian.txt")"
+fi
+
 root="$work/root"
 dpkg -x "$deb" "$root"
 for path in usr/lib/garner/garner usr/lib/garner/garner-tool usr/lib/garner/garner-tool-browser usr/lib/garner/demo/index.html \
-    usr/share/applications/garner.desktop usr/share/icons/hicolor/scalable/apps/garner.svg; do
+    usr/lib/garner/garner-installed usr/share/applications/garner.desktop usr/share/icons/hicolor/scalable/apps/garner.svg \
+    usr/share/doc/garner/copyright usr/share/doc/garner/changelog.gz usr/share/man/man1/garner.1.gz \
+    usr/share/man/man1/garner-tool.1.gz; do
     [ -e "$root/$path" ] || fail "the package lacks /$path"
 done
+# The manual pages are the programs' own --help.
+zcat "$root/usr/share/man/man1/garner-tool.1.gz" | grep -q -- "--wait-for-max" || fail "garner-tool.1 lacks the run options"
+zcat "$root/usr/share/man/man1/garner.1.gz" | grep -q "GARNER_HOME" || fail "garner.1 lacks the environment"
+[ "$(grep -c '^Categories=' "$root/usr/share/applications/garner.desktop")" -eq 1 ] || fail "one Categories line"
+main_categories="$(sed -n 's/^Categories=//p' "$root/usr/share/applications/garner.desktop" | tr ';' '\n' \
+    | grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility')"
+[ "$main_categories" -eq 1 ] || fail "the desktop entry is in $main_categories main categories"
+
+# Whoever runs the installed programs, the superuser too, they keep nothing in their own folder.
+before="$(find "$root/usr/lib/garner" | sort)"
+mkdir -p "$work/own-home"
+env -i PATH=/usr/bin:/bin HOME="$work/own-home" QT_QPA_PLATFORM=offscreen "$root/usr/bin/garner-tool" rules mkdir 新闻 \
+    >"$work/own.txt" 2>&1 || fail "rules mkdir as $(id -un): $(cat "$work/own.txt")"
+[ -f "$work/own-home/.local/share/garner/MainData.ini" ] || fail "the rules are not in the user's data folder"
+[ "$(find "$root/usr/lib/garner" | sort)" = "$before" ] || fail "the program folder changed: $(find "$root/usr/lib/garner" -newer "$deb")"
 [ "$(readlink "$root/usr/bin/garner-tool")" = "../lib/garner/garner-tool" ] || fail "/usr/bin/garner-tool is not a link to the program"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$root/usr/share/applications/garner.desktop" || fail "desktop entry"

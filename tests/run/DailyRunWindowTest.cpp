@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QPlainTextEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -41,31 +42,49 @@ TTestRule PagedListRule(const TRunSite &site)
 
 } // namespace
 
-// At the product's pace: the page shows the text a second after it loaded, the waiting time
-// is ten seconds, and the content step starts as soon as the text is there, on the filled page.
+// At the product's pace: the page shows the text a second after it loaded, and the content
+// step starts as soon as the text is there, on the filled page, whatever the waiting time is:
+// a waiting time of 0 (as "--wait 0" types it) must not end the wait before the first look.
 TEST(DailyRunWindow, WaitForTextStartsTheContentStepAsSoonAsThePageShowsIt)
 {
     SetRunIntervalScale(1);
     TRunSite site;
-    TTestRule rule;
-    rule.Url = site.Url(u"late.html"_s);
-    rule.WaitTime = u"10"_s;
-    rule.WaitFor = u"列表已加载"_s;
-    WriteTestRule(u"W1"_s, u"测试规则"_s, rule);
-    auto form = OpenRunWindow(u"W1"_s);
-    Click(form->btnStart);
-    ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s, 8000)) << LogText(*form).toStdString();
+    const struct
+    {
+        const char *Case;
+        QString Id;
+        QString WaitTime;
+        QString WaitForMax;
+        QString Bound;
+    } cases[] = {
+        {"a waiting time of 10 s", u"W1"_s, u"10"_s, {}, u"10"_s},
+        {"a waiting time of 0", u"W2"_s, u"0"_s, {}, u"10"_s},
+        {"the rule's own bound", u"W3"_s, u"0"_s, u"4"_s, u"4"_s},
+    };
+    for (const auto &c : cases) {
+        TTestRule rule;
+        rule.Url = site.Url(u"late.html"_s);
+        rule.WaitFor = u"列表已加载"_s;
+        rule.WaitForMax = c.WaitForMax;
+        WriteTestRule(c.Id, u"测试规则"_s, rule);
+        auto form = OpenRunWindow(c.Id);
+        form->edtWaint->setText(c.WaitTime);
+        Click(form->btnStart);
+        ASSERT_TRUE(WaitForLog(*form, u"搜索结束！(T)"_s, 8000)) << c.Case << LogText(*form).toStdString();
 
-    EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"L-R1"_s, u"L-R2"_s, u"L-R3"_s}))
-        << LogText(*form).toStdString();
-    const QDateTime waiting = LogTime(*form, u"第【1】页等待出现[列表已加载]，最多等待[10]秒！"_s);
-    const QDateTime shown = LogTime(*form, u"页面已出现[列表已加载]，开始提取内容！"_s);
-    ASSERT_TRUE(waiting.isValid() && shown.isValid()) << LogText(*form).toStdString();
-    EXPECT_LE(waiting.msecsTo(shown), 1500);
-    EXPECT_FALSE(LogText(*form).contains(u"提取内容前需要等待"_s));
-    // The wait hands the page over, and nothing else does: had the text in the page's script
-    // counted, the step would have found no record yet and come again.
-    EXPECT_EQ(LogText(*form).count(u"提取内容开始..."_s), 1) << LogText(*form).toStdString();
+        EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"L-R1"_s, u"L-R2"_s, u"L-R3"_s}))
+            << c.Case << LogText(*form).toStdString();
+        const QDateTime waiting = LogTime(*form, u"第【1】页等待出现[列表已加载]，最多等待[%1]秒！"_s.arg(c.Bound));
+        const QDateTime shown = LogTime(*form, u"页面已出现[列表已加载]，开始提取内容！"_s);
+        ASSERT_TRUE(waiting.isValid() && shown.isValid()) << c.Case << LogText(*form).toStdString();
+        EXPECT_LE(waiting.msecsTo(shown), 1500) << c.Case;
+        EXPECT_LE(waiting.msecsTo(LogTime(*form, u"搜索结束！(T)"_s)), 2000) << c.Case;
+        EXPECT_FALSE(LogText(*form).contains(u"提取内容前需要等待"_s)) << c.Case;
+        // The wait hands the page over, and nothing else does: had the text in the page's
+        // script counted, the step would have found no record yet and come again.
+        EXPECT_EQ(LogText(*form).count(u"提取内容开始..."_s), 1) << c.Case << LogText(*form).toStdString();
+        form->close();
+    }
 }
 
 TEST(DailyRunWindow, OnlyNewRecordsStopPagingOnAPageWithoutNews)

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -138,6 +140,8 @@ TEST(RunGuardWindow, APageWithNoRecordLeavesItsEvidenceAndTheNewestTwentyStay)
     TRunSite site;
     TTestRule rule;
     rule.Url = site.Url(u"empty.html"_s);
+    // The marker is there, a record after it is not (a page without its marker is told apart).
+    rule.FirstRecBS = u"<p>"_s;
     const QString id = u"G6"_s;
     WriteTestRule(id, u"测试规则"_s, rule);
     // 25 older pieces, one file each.
@@ -168,4 +172,26 @@ TEST(RunGuardWindow, APageWithNoRecordLeavesItsEvidenceAndTheNewestTwentyStay)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(page.readAll()).contains(u"没有记录"_s));
     EXPECT_EQ(LogText(*form).count(u"已保存现场："_s), 2) << "one piece per streak of empty rounds";
+}
+
+TEST(RunGuardWindow, AMarkerGoneFromThePagesIsWarnedInRedWhileTheWindowCollectsAsEver)
+{
+    SetRunIntervalScale(0.1);
+    TRunSite site;
+    TTestRule rule = PagedRule(site, u"list1.html"_s);
+    rule.FirstRecBS = u"<div class=\"gone\">"_s;
+    auto form = Open(u"G7"_s, rule);
+    Start(*form);
+    ASSERT_TRUE(WaitForLog(*form, u"未能找到下一页，搜索结束！Normal!"_s)) << LogText(*form).toStdString();
+    // Each page is one record from its start, as the record loop has it without a marker.
+    EXPECT_EQ(ColumnValues(*form, u"F1"_s), (QStringList{u"P1-R1"_s, u"P2-R1"_s, u"P3-R1"_s}));
+    const QString warning = u"首记录起始标识在本页中没有找到：<div class=\"gone\">"_s;
+    EXPECT_EQ(CountInLog(*form, warning), 3);
+    for (QTextBlock line = form->mmLog->document()->begin(); line.isValid(); line = line.next()) {
+        const bool red = line.begin().fragment().charFormat().foreground().color() == QColor(Qt::red);
+        EXPECT_EQ(red, line.text().contains(warning)) << line.text().toStdString();
+    }
+    const QStringList pieces = TEvidenceFolder(ProgramFile(u"data/G7"_s)).Pieces();
+    ASSERT_EQ(pieces.size(), 1) << "evidence once a run";
+    EXPECT_TRUE(pieces.first().endsWith(u"-marker-missing"_s)) << pieces.first().toStdString();
 }

@@ -57,6 +57,7 @@ void WriteTestRule(const QString &id, const QString &name, const TTestRule &test
     rule.PageNeedGoPage = test.Paging;
     rule.PageGoPageBS = test.NextPageBS;
     rule.MemoWaitFor = test.WaitFor;
+    rule.MemoWaitForMax = test.WaitForMax;
     rule.PageOnlyNew = test.OnlyNew;
     rule.PageMaxPages = test.MaxPages;
     rule.PageMaxRecords = test.MaxRecords;

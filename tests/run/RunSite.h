@@ -35,7 +35,7 @@ struct TTestRule
     bool Search = false;
     QString KeyWord, KeyBS, KeyButton;
     QString Hint;
-    QString WaitFor;
+    QString WaitFor, WaitForMax;
     bool OnlyNew = false;
     QList<TTestField> Fields{{QStringLiteral("1"), QStringLiteral("标题"), QStringLiteral("<b class=\"t\">"),
                               QStringLiteral("</b>")}};

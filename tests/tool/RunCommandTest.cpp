@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
@@ -102,6 +103,7 @@ TEST_F(RunCommandTest, RunThatNeverYieldsEndsByWatchdogOrByTimeout)
 TEST_F(RunCommandTest, WrongCommandLinesAndUnknownRulesRunNothingAndWriteNothing)
 {
     const QString id = Put(ListRule(u"paged"_s, Server.Url(u"/list1.html"_s).toString(), true, true));
+    const QString noAddress = Put(ListRule(u"no address"_s, QString(), false, false));
     const QStringList before = QDir(Home.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const struct
     {
@@ -127,6 +129,9 @@ TEST_F(RunCommandTest, WrongCommandLinesAndUnknownRulesRunNothingAndWriteNothing
         {{u"run"_s, id, u"--shard"_s, u"0/0"_s}, u"--shard needs"_s},
         {{u"run"_s, id, u"--shard"_s, u"-1/2"_s}, u"--shard needs"_s},
         {{u"run"_s, id, u"--shard"_s, u"1/2/3"_s}, u"--shard needs"_s},
+        {{u"run"_s, id, u"--shard"_s, u"auto/2"_s}, u"--shard auto/N takes the shard from JOB_COMPLETION_INDEX, which is not set"_s},
+        {{u"run"_s, id, u"--wait-for-max"_s, u"0"_s}, u"--wait-for-max needs a positive whole number"_s},
+        {{u"run"_s, noAddress}, u"has no start address (没有起始网址)"_s},
     };
     for (const auto &c : cases) {
         const TToolResult result = Tool.Run(c.Args);
@@ -151,6 +156,48 @@ TEST_F(RunCommandTest, HomeBeforeTheCommandAndHelpForEveryCommand)
     // TToolProcess puts --home before the command: the category made in SetUp is listed.
     const QString listing = plain.RulesCommand({u"list"_s});
     EXPECT_TRUE(listing.contains(Category)) << listing.toStdString();
+}
+
+TEST_F(RunCommandTest, TheProgramFolderMayBeNamedBeforeOrAfterTheCommand)
+{
+    const QString id = Put(ListRule(u"paged"_s, Server.Url(u"/list1.html"_s).toString(), true, false));
+    for (const bool after : {false, true}) {
+        Tool.HomeAfterCommand = after;
+        const char *order = after ? "COMMAND --home DIR" : "--home DIR COMMAND";
+        const TToolResult list = Tool.Run({u"rules"_s, u"list"_s});
+        EXPECT_EQ(list.ExitCode, 0) << order << list.Err.toStdString();
+        EXPECT_TRUE(list.Out.contains(id)) << order << list.Out.toStdString();
+        const TToolResult test = Tool.Run({u"rules"_s, u"test"_s, id, u"--json"_s});
+        EXPECT_EQ(test.ExitCode, 0) << order << test.Err.toStdString();
+        EXPECT_EQ(test.JsonLines().value(0).value(u"records"_s).toInt(), 3) << order << test.Out.toStdString();
+        const TToolResult detect = Tool.Run({u"rules"_s, u"detect"_s, Server.Url(u"/list1.html"_s).toString()});
+        EXPECT_EQ(detect.ExitCode, 0) << order << detect.Err.toStdString();
+        EXPECT_TRUE(detect.Out.contains(u"\"MEMO_FIRSTRECBS\""_s)) << order << detect.Out.toStdString();
+        const TToolResult run = Tool.Run({u"run"_s, id, u"--clear"_s, u"--max-pages"_s, u"1"_s});
+        EXPECT_EQ(run.ExitCode, 0) << order << run.Err.toStdString();
+        EXPECT_EQ(run.JsonLines().value(0).value(u"records"_s).toInt(), 3) << order;
+        const TToolResult results = Tool.Run({u"results"_s, id, u"--export"_s, Home.File(u"out.csv"_s)});
+        EXPECT_EQ(results.ExitCode, 0) << order << results.Err.toStdString();
+        EXPECT_TRUE(QFile::remove(Home.File(u"out.csv"_s))) << order;
+    }
+}
+
+TEST_F(RunCommandTest, AnExportIntoAFolderNotYetThereMakesItAndOneThatCannotBeMadeIsSaidFirst)
+{
+    const QString id = Put(ListRule(u"paged"_s, Server.Url(u"/list1.html"_s).toString(), true, false));
+    const QString dated = Home.File(u"exports/2026-12-15/news.csv"_s);
+    const TToolResult made = Tool.Run({u"run"_s, id, u"--max-pages"_s, u"1"_s, u"--export"_s, dated});
+    ASSERT_EQ(made.ExitCode, 0) << made.Err.toStdString();
+    EXPECT_EQ(made.JsonLines().value(0).value(u"export"_s).toString(), dated);
+    EXPECT_GT(QFileInfo(dated).size(), 0);
+
+    Home.Write(u"plain.txt"_s, "x");
+    const int requests = Server.Requests().size();
+    const TToolResult refused = Tool.Run({u"run"_s, id, u"--export"_s, Home.File(u"plain.txt/out/news.csv"_s)});
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_TRUE(refused.Err.contains(u"--export: the folder "_s + Home.File(u"plain.txt/out"_s) + u" does not exist and cannot be made"_s))
+        << refused.Err.toStdString();
+    EXPECT_EQ(Server.Requests().size(), requests) << "said before the run, not after collecting";
 }
 
 TEST_F(RunCommandTest, LoginRuleTypesClicksConfirmsAndCollects)

@@ -94,7 +94,10 @@ TEST_F(RunSideBySideTest, ShardsAreDisjointSharesThatCoverTheCategory)
     const QList<QStringList> expected = {{rules.at(0), rules.at(3)}, {rules.at(1), rules.at(4)}, {rules.at(2)}};
     QSet<QString> covered;
     for (int shard = 0; shard < 3; ++shard) {
-        const TToolResult result = Tool.Run({u"run"_s, u"--category"_s, u"Tests"_s, u"--shard"_s, u"%1/3"_s.arg(shard),
+        // The middle pod is told its index as an Indexed Job tells it.
+        const QString given = shard == 1 ? u"auto/3"_s : u"%1/3"_s.arg(shard);
+        Tool.SetEnv(u"JOB_COMPLETION_INDEX"_s, QString::number(shard));
+        const TToolResult result = Tool.Run({u"run"_s, u"--category"_s, u"Tests"_s, u"--shard"_s, given,
                                              u"--export"_s, Home.File(u"out.csv"_s)});
         SCOPED_TRACE(shard);
         EXPECT_EQ(RuleIds(result), expected.at(shard)) << result.Err.toStdString();

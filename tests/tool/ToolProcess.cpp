@@ -47,7 +47,9 @@ bool TToolProcess::WaitUntil(const std::function<bool()> &condition, int timeout
 void TToolProcess::Start(const QStringList &args)
 {
     FProcess.setProcessEnvironment(FEnv);
-    const QStringList tool = QStringList{ToolPath(), u"--home"_s, FHome} + args;
+    const QStringList home{u"--home"_s, FHome};
+    const QStringList tool = QStringList{ToolPath()} +
+                             (HomeAfterCommand && !args.isEmpty() ? args.mid(0, 1) + home + args.mid(1) : home + args);
     if (FWrapper.isEmpty())
         FProcess.start(tool.first(), tool.mid(1));
     else

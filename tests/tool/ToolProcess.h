@@ -25,6 +25,9 @@ class TToolProcess
 public:
     explicit TToolProcess(const QString &home);
 
+    // "COMMAND --home HOME args..." instead of "--home HOME COMMAND args...".
+    bool HomeAfterCommand = false;
+
     // Extra environment for the child (GARNER_RUN_INTERVAL_SCALE ...).
     void SetEnv(const QString &name, const QString &value) { FEnv.insert(name, value); }
     // A command that runs garner-tool, given as its last arguments (empty: run it directly).

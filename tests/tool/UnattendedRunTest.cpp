@@ -90,22 +90,44 @@ TEST_F(UnattendedRunTest, ALimitThatIsNotAPositiveWholeNumberIsRefused)
     EXPECT_TRUE(PutRule(Tool, Category, PagedRule(u"1.5"_s)).isEmpty());
 }
 
-TEST_F(UnattendedRunTest, APageThatYieldsNothingEndsTheScheduledRunWithItsEvidence)
+// A page that yields nothing, and one whose first-record marker is gone (which would otherwise
+// be one record holding the whole page), end the scheduled run each with its own ending.
+TEST_F(UnattendedRunTest, APageThatYieldsNothingOrLacksItsMarkerEndsTheScheduledRunWithItsEvidence)
 {
-    const QString id = Put(ListRule(u"changed"_s, Server.Url(u"/stall.html"_s).toString(), false, false));
-    const TToolResult result = Tool.Run({u"run"_s, id, u"--empty-retries"_s, u"2"_s});
-    EXPECT_EQ(result.ExitCode, 6) << result.Err.toStdString();
-    const QJsonObject line = result.JsonLines().value(0);
-    EXPECT_EQ(line.value(u"ended"_s).toString(), u"empty"_s);
-    EXPECT_EQ(line.value(u"records"_s).toInt(), 0);
-    const QStringList evidence = Strings(line.value(u"evidence"_s));
-    ASSERT_EQ(evidence.size(), 2) << result.Err.toStdString();
-    EXPECT_TRUE(evidence.at(0).startsWith(QDir(Home.Path()).filePath(u"data/"_s + id + u"/evidence/"_s)));
-    EXPECT_TRUE(evidence.at(0).endsWith(u"-empty.png"_s)) << evidence.at(0).toStdString();
-    EXPECT_TRUE(evidence.at(1).endsWith(u"-empty.html"_s));
-    for (const QString &file : evidence)
-        EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
-    EXPECT_TRUE(result.Err.contains(u"多次重试后仍未提取到记录，搜索结束！"_s));
+    const struct
+    {
+        const char *Case;
+        QString Page;
+        QString Marker;
+        QString Ended;
+        QString EndLine;
+    } cases[] = {
+        {"the marker, no record after it", u"/stall.html"_s, u"<p>"_s, u"empty"_s, u"多次重试后仍未提取到记录，搜索结束！"_s},
+        {"the marker gone", u"/list1.html"_s, u"<tr class=\"row\">"_s, u"marker-missing"_s,
+         u"多次重试后仍未找到首记录起始标识，搜索结束！"_s},
+    };
+    for (const auto &c : cases) {
+        QJsonObject rule = ListRule(u"changed"_s, Server.Url(c.Page).toString(), true, false);
+        QJsonObject memo2 = rule.value(u"MEMO2"_s).toObject();
+        memo2.insert(u"MEMO_FIRSTRECBS"_s, c.Marker);
+        rule.insert(u"MEMO2"_s, memo2);
+        const QString id = Put(rule);
+        const TToolResult result = Tool.Run({u"run"_s, id, u"--empty-retries"_s, u"2"_s});
+        EXPECT_EQ(result.ExitCode, 6) << c.Case << result.Err.toStdString();
+        const QJsonObject line = result.JsonLines().value(0);
+        EXPECT_EQ(line.value(u"ended"_s).toString(), c.Ended) << c.Case;
+        EXPECT_EQ(line.value(u"records"_s).toInt(), 0) << c.Case;
+        const QStringList evidence = Strings(line.value(u"evidence"_s));
+        ASSERT_EQ(evidence.size(), 2) << c.Case << result.Err.toStdString();
+        EXPECT_TRUE(evidence.at(0).startsWith(QDir(Home.Path()).filePath(u"data/"_s + id + u"/evidence/"_s)));
+        EXPECT_TRUE(evidence.at(0).endsWith(u'-' + c.Ended + u".png"_s)) << evidence.at(0).toStdString();
+        EXPECT_TRUE(evidence.at(1).endsWith(u'-' + c.Ended + u".html"_s)) << evidence.at(1).toStdString();
+        for (const QString &file : evidence)
+            EXPECT_GT(QFileInfo(file).size(), 0) << file.toStdString();
+        EXPECT_TRUE(result.Err.contains(c.EndLine)) << c.Case;
+        EXPECT_EQ(result.Err.contains(u"首记录起始标识在本页中没有找到："_s + c.Marker), c.Ended == u"marker-missing"_s)
+            << c.Case << result.Err.toStdString();
+    }
 }
 
 TEST_F(UnattendedRunTest, TheSelfTestReportsEachFieldAndFailsWhereTheRuleNoLongerFits)

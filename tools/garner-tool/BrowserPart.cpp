@@ -43,9 +43,10 @@ void ChooseOffscreenWithoutDisplay()
 int main(int argc, char **argv)
 {
     QStringList args = ToolArguments(argc, argv);
-    if (!TakeHomeOption(args))
+    QString name;
+    if (!TakeCommandName(args, name))
         return 2;
-    const TToolCommand *command = args.isEmpty() ? nullptr : FindToolCommand(Commands, args.takeFirst());
+    const TToolCommand *command = FindToolCommand(Commands, name);
     if (!command) {
         ToolErr(u"%1: garner-tool starts this program for its commands that drive a browser; run garner-tool"_s.arg(
             QLatin1StringView(BrowserPartName)));

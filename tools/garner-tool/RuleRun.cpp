@@ -40,7 +40,8 @@ int StatusOf(TRunEnd end)
     case TRunEnd::MaxPages:
     case TRunEnd::MaxRecords:
     case TRunEnd::NoNew: return 0;
-    case TRunEnd::Empty: return 6;
+    case TRunEnd::Empty:
+    case TRunEnd::MarkerMissing: return 6;
     case TRunEnd::Watchdog: return 3;
     case TRunEnd::Timeout: return 4;
     case TRunEnd::LoadFailed:
@@ -324,6 +325,8 @@ TRuleOutcome TRuleDriver::Run(const QString &exportFile)
     if (!FOptions.MaxRecords.isEmpty())
         FForm->edtMaxRecords->setText(FOptions.MaxRecords);
     FForm->FEmptyRetries = FOptions.EmptyRetries;
+    if (!FOptions.WaitForMax.isEmpty())
+        FForm->FMemo_WaitForMax = FOptions.WaitForMax;
     const int rowsBefore = RowCount(*FForm);
     TResultStore *store = FForm->ResultStore();
     if (store)

@@ -21,6 +21,7 @@ QString RunEndName(TRunEnd end)
     case TRunEnd::MaxPages: return u"max-pages"_s;
     case TRunEnd::MaxRecords: return u"max-records"_s;
     case TRunEnd::Empty: return u"empty"_s;
+    case TRunEnd::MarkerMissing: return u"marker-missing"_s;
     case TRunEnd::LoadFailed: return u"load-failed"_s;
     case TRunEnd::LoadTimeout: return u"load-timeout"_s;
     case TRunEnd::SamePage: return u"same-page"_s;
@@ -90,6 +91,7 @@ void TRunLogWatcher::Feed(const QString &text)
         {TRunStop::Empty, TRunEnd::Empty},
         {TRunStop::NotSaved, TRunEnd::NotSaved},
         {TRunStop::RendererGone, TRunEnd::RendererGone},
+        {TRunStop::MarkerMissing, TRunEnd::MarkerMissing},
     };
 
     const QString line = text.trimmed();

@@ -6,7 +6,7 @@
 // How a run ended, as "garner-tool run" reports it.
 enum class TRunEnd {
     None, NoNextPage, SinglePage, AssociatedDone, Timeout, Watchdog, Stopped, Error,
-    Unchanged, MaxPages, MaxRecords, Empty, NoNew,
+    Unchanged, MaxPages, MaxRecords, Empty, MarkerMissing, NoNew,
     // The run could not get a page; the window goes on retrying, the tool ends the run.
     LoadFailed, LoadTimeout, SamePage, PageUnresponsive, Proxy,
     // Records that did not all reach data.dat; a run refused because another holds the rule's

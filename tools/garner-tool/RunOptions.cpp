@@ -36,10 +36,18 @@ int Jobs(const QString &text)
     return jobs;
 }
 
-// I/N, both whole numbers, 0 <= I < N: the shard a scheduler's job index names.
+// I/N, both whole numbers, 0 <= I < N: the shard a scheduler's job index names. "auto/N"
+// takes I from JOB_COMPLETION_INDEX, which an Indexed Job of Kubernetes gives each pod.
 void ReadShard(const QString &text, TRunOptions &options)
 {
-    const QStringList parts = text.split(u'/');
+    QStringList parts = text.split(u'/');
+    if (parts.size() == 2 && parts.at(0) == u"auto"_s) {
+        const QString index = qEnvironmentVariable("JOB_COMPLETION_INDEX").trimmed();
+        if (!IsDigits(index))
+            throw ERunUsage(u"--shard auto/N takes the shard from JOB_COMPLETION_INDEX, which is %1"_s.arg(
+                index.isEmpty() ? u"not set"_s : u"'"_s + index + u"'"_s));
+        parts[0] = index;
+    }
     bool indexOk = false;
     bool countOk = false;
     if (parts.size() == 2 && IsDigits(parts.at(0)) && IsDigits(parts.at(1))) {
@@ -121,11 +129,13 @@ TRunOptions ParseRunOptions(const QStringList &arguments)
             options.UserAgent = value();
             if (const QString problem = UserAgentProblem(options.UserAgent); !problem.isEmpty())
                 throw ERunUsage(u"--user-agent: "_s + problem);
-        } else if (arg == u"--max-pages"_s || arg == u"--max-records"_s) {
+        } else if (arg == u"--max-pages"_s || arg == u"--max-records"_s || arg == u"--wait-for-max"_s) {
             const QString limit = value();
             if (!ReadRunLimit(limit).Valid || limit.trimmed().isEmpty())
                 throw ERunUsage(u"%1 needs a positive whole number, not '%2'"_s.arg(arg, limit));
-            (arg == u"--max-pages"_s ? options.MaxPages : options.MaxRecords) = limit.trimmed();
+            (arg == u"--max-pages"_s ? options.MaxPages
+                 : arg == u"--max-records"_s ? options.MaxRecords
+                                             : options.WaitForMax) = limit.trimmed();
         } else if (arg == u"--empty-retries"_s) {
             const QString rounds = value();
             bool ok = false;
@@ -224,8 +234,11 @@ QString RunUsage()
            "  --user-agent TEXT       the browser's user agent instead of the rule's\n"
            "  --max-pages N           end the run cleanly after N pages (over the rule's own limit)\n"
            "  --max-records N         end the run cleanly after N records kept (over the rule's own limit)\n"
+           "  --wait-for-max SECONDS  how long a rule's \"等待出现\" may wait for its text (the rule's\n"
+           "                          bound, else 10); the waiting time is then not waited\n"
            "  --empty-retries N       end the run (\"empty\", status 6) when N page passes in a row yield\n"
-           "                          no record (3; 0 retries without end, as the window does)\n"
+           "                          no record (3; 0 retries without end, as the window does); a page\n"
+           "                          without the first-record marker yields none (\"marker-missing\")\n"
            "  --wait-lock SECONDS     wait this long for another run of the same rule to end (0: refuse at\n"
            "                          once, status 9)\n"
            "  --on-damaged stop|start-empty  a data.dat that cannot be read: end before the run with\n"
@@ -236,7 +249,8 @@ QString RunUsage()
            "                          own with its own browser; the JSON lines come as the runs end\n"
            "  --shard I/N             run only the rules at positions I, I+N, I+2N, ... of the selection\n"
            "                          (counted from 0: the shards of N jobs are 0/N to N-1/N); with --shard\n"
-           "                          every export is named per rule: FILE-<id>.csv\n"
+           "                          every export is named per rule: FILE-<id>.csv; auto/N takes I from\n"
+           "                          JOB_COMPLETION_INDEX (the pod's index in an Indexed Job)\n"
            "Prints one JSON line per rule; \"peak_mb\" is the most memory the run's process and the\n"
            "browser processes it started held at once (MiB, proportional set size, sampled every 0.5 s);\n"
            "\"evidence\" lists the screenshot and page source saved when a run failed.\n"
@@ -244,12 +258,13 @@ QString RunUsage()
            "and \"export_error\" says why.\n"
            "Exit status: 0 every run ended normally, 1 another failure, 2 a wrong command line or an\n"
            "unknown rule, 3 the watchdog ended a run, 4 --timeout ended a run, 5 a login that cannot go\n"
-           "on, 6 a page yielded nothing (--empty-retries), 7 the run could not get a page (ended\n"
-           "\"load-failed\", \"load-timeout\", \"same-page\", \"page-unresponsive\", \"renderer-gone\": the page's\n"
-           "process ended twice, or \"proxy\": the proxy refused; results saved), 8 records collected\n"
-           "did not all reach data.dat (\"not-saved\": full disk, read-only folder; \"saved\" counts those\n"
-           "that did, the export has them all), 9 another run of the rule holds its results (\"locked\",\n"
-           "nothing run), 130 stopped by SIGINT, SIGTERM or SIGHUP (results saved). A limit reached\n"
+           "on, 6 pages yielded nothing or lacked the first-record marker (--empty-retries, ended\n"
+           "\"empty\" or \"marker-missing\"), 7 the run could not get a page (ended \"load-failed\",\n"
+           "\"load-timeout\", \"same-page\", \"page-unresponsive\", \"renderer-gone\": the page's process\n"
+           "ended twice, or \"proxy\": the proxy refused; results saved), 8 records collected did not all\n"
+           "reach data.dat (\"not-saved\": full disk, read-only folder; \"saved\" counts those that did,\n"
+           "the export has them all), 9 another run of the rule holds its results (\"locked\", nothing\n"
+           "run), 130 stopped by SIGINT, SIGTERM or SIGHUP (results saved). A limit reached\n"
            "(\"max-pages\", \"max-records\"), paging that no longer changes the page (\"unchanged\") and a\n"
            "page without a new record under --only-new (\"no-new\") are normal ends. \"new\" counts the\n"
            "records that were new in a run collecting only new ones.\n"

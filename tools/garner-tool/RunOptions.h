@@ -32,6 +32,7 @@ struct TRunOptions
     int EmptyRetries = 3;
     double WaitLockSeconds = 0;   // --wait-lock: how long to wait for another run of the rule to end
     bool StartEmptyOnDamage = false; // --on-damaged start-empty: keep an unreadable data.dat aside and go on
+    QString WaitForMax;           // --wait-for-max SECONDS over the rule's bound of "等待出现"
     int Jobs = 1;                 // rules side by side, each in a process of its own; 1: one after another here
     int ShardIndex = 0;           // --shard I/N: only the selection's rules at positions I, I+N, ... (from 0)
     int ShardCount = 0;           // 0: no --shard

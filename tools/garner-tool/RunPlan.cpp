@@ -1,6 +1,7 @@
 #include "RunPlan.h"
 
 #include "CommaList.h"
+#include "DemoRules.h"
 #include "ProgramFolder.h"
 #include "RuleStore.h"
 #include "RuleTree.h"
@@ -73,8 +74,14 @@ QList<TPlannedRule> PlanRuleRuns(const TRunOptions &options, QStringList &notes)
         for (int i = 0; i < tree.Count(); ++i)
             if (!tree.At(i).IsRule() && tree.At(i).Name == options.Category.trimmed())
                 categories.append(i);
-        if (categories.isEmpty())
-            throw ERunUsage(u"no category is named %1"_s.arg(options.Category));
+        if (categories.isEmpty()) {
+            QStringList names;
+            for (int i = 0; i < tree.Count(); ++i)
+                if (!tree.At(i).IsRule() && !names.contains(tree.At(i).Name))
+                    names.append(tree.At(i).Name);
+            throw ERunUsage(u"no category is named %1; "_s.arg(options.Category)
+                            + (names.isEmpty() ? NoRulesText() : u"the categories are: "_s + names.join(u", "_s)));
+        }
         if (categories.size() > 1)
             throw ERunUsage(u"%1 categories are named %2; name their rules by id"_s.arg(categories.size()).arg(options.Category));
         const int category = categories.first();

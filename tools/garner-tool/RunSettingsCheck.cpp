@@ -1,11 +1,35 @@
 #include "RunSettingsCheck.h"
 
+#include "CommaList.h"
 #include "ResultStore.h"
 #include "ResumePlace.h"
 #include "RuleStore.h"
 #include "RunResumable.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A cron line may export into a folder named by the date, which the run makes; one that
+// cannot be made is said before any page is collected, not after.
+void PrepareExportFolder(const QString &exportFile)
+{
+    if (exportFile.isEmpty())
+        return;
+    const QString folder = QFileInfo(exportFile).absolutePath();
+    const QFileInfo info(folder);
+    if (!info.exists() && !QDir().mkpath(folder))
+        throw ERunUsage(u"--export: the folder %1 does not exist and cannot be made"_s.arg(QDir::toNativeSeparators(folder)));
+    if (!QFileInfo(folder).isDir())
+        throw ERunUsage(u"--export: %1 is not a folder"_s.arg(QDir::toNativeSeparators(folder)));
+    if (!QFileInfo(folder).isWritable())
+        throw ERunUsage(u"--export: the folder %1 cannot be written"_s.arg(QDir::toNativeSeparators(folder)));
+}
+
+} // namespace
 
 TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedRule> &plan)
 {
@@ -21,6 +45,8 @@ TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedR
         if (!rule)
             continue;
         const QString which = u"the rule %1 (%2)"_s.arg(planned.Id, planned.Name);
+        if (TrimText(rule->UrlUrl).isEmpty())
+            throw ERunUsage(which + u" has no start address (没有起始网址): set it in the editor or with rules put"_s);
         const std::optional<TProxySetting> proxy = ParseProxyAddress(rule->UrlProxy, error);
         if (!proxy)
             throw ERunUsage(which + u": "_s + error);
@@ -45,5 +71,7 @@ TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedR
             throw ERunUsage(u"--resume: %1 has no saved place to go on from (its last run ended normally, or no page "
                             "of it was collected whole)"_s.arg(which));
     }
+    // Last, so that a command line refused for another reason makes no folder.
+    PrepareExportFolder(options.ExportFile);
     return processProxy.value_or(TProxySetting());
 }

@@ -10,5 +10,6 @@
 // ERunUsage (exit 2, nothing run, nothing changed): every rule's proxy address and user
 // agent can be used; the rules share one proxy, since the browser takes one per process
 // (--proxy replaces theirs); with --resume, every rule pages by a link or a button and has a
-// saved place. Answers the proxy of the process (none when no rule and no --proxy names one).
+// saved place; every rule has a start address. Last, the folder of --export is made when it is
+// missing (a cron line's dated folder). Answers the proxy of the process (none when no rule and no --proxy names one).
 TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedRule> &plan);

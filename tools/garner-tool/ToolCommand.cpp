@@ -33,6 +33,17 @@ bool TakeHomeOption(QStringList &args)
     return true;
 }
 
+bool TakeCommandName(QStringList &args, QString &name)
+{
+    name.clear();
+    if (!TakeHomeOption(args))
+        return false;
+    if (args.isEmpty())
+        return true;
+    name = args.takeFirst();
+    return TakeHomeOption(args);
+}
+
 void ToolOut(const QString &line)
 {
     std::fputs(line.toUtf8().constData(), stdout);

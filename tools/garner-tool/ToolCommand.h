@@ -32,6 +32,11 @@ QStringList ToolArguments(int argc, char **argv);
 // "--home" has no folder.
 bool TakeHomeOption(QStringList &args);
 
+// Takes the command's name with every "--home DIR" just before and just after it, so that
+// "--home DIR rules test ID" and "rules --home DIR test ID" are one command line. False when a
+// "--home" has no folder; name is empty when no command is given.
+bool TakeCommandName(QStringList &args, QString &name);
+
 // Writes a line to standard output or standard error in UTF-8.
 void ToolOut(const QString &line);
 void ToolErr(const QString &line);

@@ -3,6 +3,7 @@
 // when it drives a browser).
 
 #include "BrowserPart.h"
+#include "ProgramFolderChoice.h"
 #include "RulesTool.h"
 #include "ToolCommand.h"
 
@@ -53,26 +54,34 @@ void Usage()
 int main(int argc, char **argv)
 {
     QStringList args = ToolArguments(argc, argv);
-    if (!TakeHomeOption(args))
+    QString name;
+    if (!TakeCommandName(args, name))
         return 2;
-    if (args.isEmpty() || args.first() == u"--help"_s) {
+    if (name.isEmpty() || name == u"--help"_s) {
         Usage();
-        return args.isEmpty() ? 2 : 0;
+        return name.isEmpty() ? 2 : 0;
     }
-    const QString name = args.takeFirst();
     const TToolCommand *command = FindToolCommand(Commands, name);
     if (!command) {
         ToolErr(u"garner-tool: unknown command '"_s + name + u"'"_s);
         Usage();
         return 2;
     }
+    // The program folder is found from the executable's place, which the application knows.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(u"Garner"_s);
+    // Every command but script reads the program folder: one that cannot be had is named
+    // before a command would take its absence for an empty library.
+    if (name != u"script"_s && !args.contains(u"--help"_s))
+        if (const QString problem = ProgramFolderProblem(TFolderNeed::Read); !problem.isEmpty()) {
+            ToolErr(u"garner-tool: "_s + problem);
+            return 1;
+        }
     if (command->NeedsBrowser && command->NeedsBrowser(args))
         return ExecBrowserPart(argc, argv);
     if (args.contains(u"--help"_s)) {
         ToolOut(command->Usage().trimmed());
         return 0;
     }
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(u"Garner"_s);
     return command->Run(args);
 }

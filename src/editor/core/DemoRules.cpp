@@ -63,6 +63,12 @@ bool HasDemoPages(const QString &demoFolder)
                        [&](const QString &page) { return QFileInfo(folder.filePath(page)).isFile(); });
 }
 
+QString NoRulesText()
+{
+    return u"the program folder %1 holds no rules yet; \"garner-tool rules demo\" adds the category 示例 with "
+           "the demo rules"_s.arg(QDir::toNativeSeparators(ProgramFolder()));
+}
+
 QString AddDemoRules(const QString &demoFolder)
 {
     InitDemoResources();

@@ -19,6 +19,10 @@ bool HasDemoPages(const QString &demoFolder);
 // records no node points to.
 QString AddDemoRules(const QString &demoFolder);
 
+// For garner-tool, which adds no demo unasked: the program folder holds no rule yet, and how
+// to add the demo.
+QString NoRulesText();
+
 // A first start: when the program folder has no "MainData.ini" and the demo pages are
 // installed, adds the demo rules. Answers whether it did.
 bool AddDemoRulesOnFirstStart(const QString &demoFolder);

@@ -127,6 +127,11 @@ void CheckStore(const QString &path, QStringList &problems)
                     problems.append(place(line) % u": %1 is \"%2\", not a positive whole number"_s.arg(limit, value));
             }
         }
+        if (table.FindField(u"MEMO2"_s)) {
+            const QString value = TSubKeyList::Read(table.V(u"MEMO2"_s), u"MEMO_WAITFORMAX"_s);
+            if (!ReadRunLimit(value).Valid)
+                problems.append(place(line) % u": MEMO_WAITFORMAX is \"%1\", not a positive whole number"_s.arg(value));
+        }
     }
 }
 
@@ -161,14 +166,24 @@ QStringList RuleRunProblems(const TRuleRecord &rule)
     const qsizetype value = columns.indexOf(u"VALUE"_s);
     // A row the user added has its number; the editor's empty starting row has nothing.
     bool hasField = false;
+    QStringList emptyRows;
     try {
-        for (const QStringList &row : RuleContent::Rows(rule.Memo))
-            hasField = hasField || !row.value(number).isEmpty() || !row.value(name).isEmpty()
-                || !row.value(value).isEmpty();
+        int place = 0;
+        for (const QStringList &row : RuleContent::Rows(rule.Memo)) {
+            ++place;
+            const bool named = !TrimText(row.value(name)).isEmpty();
+            const bool cut = !TrimText(row.value(value)).isEmpty();
+            hasField = hasField || named || cut;
+            // A row added and never filled collects an empty column in every record.
+            if (!named && !cut && !row.value(number).isEmpty())
+                emptyRows.append(QString::number(place));
+        }
     } catch (const TStoreError &) {
         // A list that cannot be read is the rules check's to report; it holds no usable field.
     }
     if (!hasField)
         problems.append(u"没有采集内容字段"_s);
+    else if (!emptyRows.isEmpty())
+        problems.append(u"第%1行字段是空的（没有名称，也没有截取设置）"_s.arg(emptyRows.join(u"、"_s)));
     return problems;
 }

@@ -10,6 +10,7 @@ struct TRuleRecord;
 // problem (a new library has neither). Empty when both files are sound.
 QStringList CheckRuleFiles(const QString &treePath, const QString &storePath);
 
-// What keeps a rule from collecting anything when it runs, in the words the editor shows:
-// no start address, no content field. Empty when the rule can run.
+// What goes wrong when the rule runs, in the words the editor shows: no start address, no
+// content field (nothing is collected), a field row left empty (an empty column). Empty when
+// the rule can run.
 QStringList RuleRunProblems(const TRuleRecord &rule);

@@ -30,6 +30,9 @@ struct TRuleRecord
     // "5.其他设置": sub-keys appended after the ones above (absent: the run behaves as before).
     bool PageOnlyNew = false;   // PAGE_ONLYNEW
     QString MemoWaitFor;        // MEMO_WAITFOR
+    // MEMO_WAITFORMAX: seconds the wait for MemoWaitFor may take, a positive whole number;
+    // empty for the default.
+    QString MemoWaitForMax;
     QString UrlProxy, UrlProxyUser, UrlProxyPwd, UrlUserAgent;
 
     QString AName, Other;

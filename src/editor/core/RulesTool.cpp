@@ -147,11 +147,15 @@ void Restore(const QString &path, bool existed, const QByteArray &bytes)
     }
 }
 
-void List(QTextStream &out)
+void List(QTextStream &out, QTextStream &err)
 {
     const TRuleTree tree = LoadTree();
     for (const TRuleTreeItem &item : tree.Items())
         out << item.Level << '\t' << item.AType << '\t' << item.ID << '\t' << item.Name << '\n';
+    // Said apart from the listing, which stays empty for a script that reads it. The tool adds
+    // no examples unasked (a server's library holds its own rules), but says how to.
+    if (tree.Items().isEmpty())
+        err << NoRulesText() << '\n';
 }
 
 void Show(const TCommandLine &line, QTextStream &out)
@@ -459,7 +463,7 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
         const TCommandLine line = Parse(arguments);
         const QString &c = line.Command;
         if (c == u"list"_s)
-            List(out);
+            List(out, err);
         else if (c == u"show"_s)
             Show(line, out);
         else if (c == u"put"_s)

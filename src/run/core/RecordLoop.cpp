@@ -29,7 +29,8 @@ TRecordLoop::TRecordLoop(const QString &page, const QString &marker, const TFiel
     FUseMarker = !DelphiTrim(marker).isEmpty();
     if (FUseMarker) {
         const TTextMatch at = FindText(FPage, FMarker);
-        if (at.Found())
+        FMarkerFound = at.Found();
+        if (FMarkerFound)
             FRest = at.End();
     }
     for (const TFieldRule &field : rules.Fields)

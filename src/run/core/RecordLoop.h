@@ -46,6 +46,9 @@ public:
 
     // Whether the marker is in use (not blank) and its text for the log.
     bool UsesMarker() const { return FUseMarker; }
+    // Whether the marker in use occurs in the page; without it the page is one record, which
+    // on a site that changed is the whole page as junk.
+    bool MarkerFound() const { return FMarkerFound; }
     // Patterns that failed while matching (a limit reached), each message once.
     const QStringList &MatchErrors() const { return FMatchErrors; }
 
@@ -62,6 +65,7 @@ private:
     QString FMarker;
     const TFieldRules &FRules;
     bool FUseMarker = false;
+    bool FMarkerFound = false;
     bool FDone = false;
     bool FPageIsValidUtf16 = true;
     qsizetype FRest = 0;   // where the text not yet split begins

@@ -11,6 +11,7 @@ QString RunStopText(TRunStop stop)
     case TRunStop::Empty: return u"多次重试后仍未提取到记录，搜索结束！"_s;
     case TRunStop::NotSaved: return u"采集结果无法保存，采集结束！"_s;
     case TRunStop::RendererGone: return u"页面进程再次退出，采集结束！"_s;
+    case TRunStop::MarkerMissing: return u"多次重试后仍未找到首记录起始标识，搜索结束！"_s;
     case TRunStop::None: break;
     }
     return QString();

@@ -5,9 +5,9 @@
 #include <QStringList>
 
 // The ways a run that nobody watches ends by itself besides the run's own ends: paging that
-// got nowhere, a limit reached, a page that kept yielding nothing, results that cannot be saved,
-// a page whose process ended again after it was loaded anew.
-enum class TRunStop { None, Unchanged, MaxPages, MaxRecords, Empty, NotSaved, RendererGone };
+// got nowhere, a limit reached, a page that kept yielding nothing or lacked its first-record
+// marker, results that cannot be saved, a page whose process ended again after it was loaded anew.
+enum class TRunStop { None, Unchanged, MaxPages, MaxRecords, Empty, MarkerMissing, NotSaved, RendererGone };
 
 // The log line that ends the run for stop (empty for None).
 QString RunStopText(TRunStop stop);
