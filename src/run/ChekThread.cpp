@@ -136,6 +136,8 @@ void TChekThread::ExtractPage(const QString &text)
     int count = 0;
     int filtered = 0;
     bool unchanged = false;
+    // A selector the browser rejected: the run ends at once instead of retrying an empty page.
+    QString rejected;
     Log(u"提取内容开始..."_s);
     try {
         QString marker;
@@ -149,7 +151,7 @@ void TChekThread::ExtractPage(const QString &text)
             FForm->SetLogLine(FLogIndex,
                               u"当前已有["_s + QString::number(FForm->cdsMemo->RecordCount() + 1) + u"]记录！"_s);
             marker = FForm->FMEMO_FIRSTRECBS;
-            rules = ReadFieldRules(*FForm->mdsMemo);
+            rules = ReadFieldRules(*FForm->mdsMemo, FForm->FRecordElements);
             FWriter->SetKeyOnAllFieldsWhenNoneMarked(FForm->FOnlyNew);
             FForm->FHadFilterRep = FWriter->BeginPagePass(rules);
             FForm->FRunGuard.BeginPage();
@@ -159,8 +161,15 @@ void TChekThread::ExtractPage(const QString &text)
         Log(u"提取到的内容是"_s + text.left(100) + u"..."_s);
         for (const QString &error : std::as_const(rules.PatternErrors))
             Log(error);
+        if (!rules.ElementErrors.isEmpty())
+            rejected = rules.ElementErrors.join(u'\n');
 
         TRecordLoop loop(text, marker, rules);
+        if (loop.ReadsElements()) {
+            if (rejected.isEmpty())
+                rejected = loop.Elements().Error;
+            Log(u"页面中读取到[%1]条元素记录（%2个框架）"_s.arg(loop.Elements().Records.size()).arg(loop.Elements().Frames));
+        }
         TCutRecord record;
         // Records that equal the previous page's so far wait here until the page shows
         // whether it is that page again, which must not be collected twice.
@@ -221,6 +230,11 @@ void TChekThread::ExtractPage(const QString &text)
                             + QString::number(filtered) + u"]条记录，！"_s + FForm->edAddress->text().trimmed());
             FForm->WriteLog(u"提取内容结束!"_s);
             FForm->FisStarGetMemo_Ending = false;
+            if (!rejected.isEmpty()) {
+                FForm->WriteLog(rejected);
+                FForm->btnStopClick();
+                return;
+            }
             if (count != 0 || unchanged)
                 return;
             const bool ended = FForm->EmptyRoundEndsRun();
@@ -239,7 +253,7 @@ void TChekThread::ExtractPage(const QString &text)
         OnMain([&] { FForm->EndRunOnUnchangedPage(); });
         return;
     }
-    if (count == 0)
+    if (count == 0 || !rejected.isEmpty())
         return;
 
     try {

@@ -30,6 +30,10 @@ struct TRuleRecord
     // "5.其他设置": sub-keys appended after the ones above (absent: the run behaves as before).
     bool PageOnlyNew = false;   // PAGE_ONLYNEW
     QString MemoWaitFor;        // MEMO_WAITFOR
+    // Element rules (ElementRules.h): the record selector, and whether a record spans the
+    // matched element's following siblings up to the next match.
+    QString MemoRecordSel;      // MEMO_RECORDSEL
+    bool MemoRecordSpan = false; // MEMO_RECORDSPAN, stored only when on
     QString UrlProxy, UrlProxyUser, UrlProxyPwd, UrlUserAgent;
 
     QString AName, Other;

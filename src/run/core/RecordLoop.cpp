@@ -26,6 +26,12 @@ QString CutValue(QStringView s, qsizetype valueStart, const TCutBounds &cut)
 TRecordLoop::TRecordLoop(const QString &page, const QString &marker, const TFieldRules &rules)
     : FPage(page), FMarker(marker), FRules(rules)
 {
+    if (rules.ElementRule) {
+        FReadsElements = true;
+        FElements = ReadElementAnswer(page, rules);
+        FPage.clear();
+        return;
+    }
     FUseMarker = !DelphiTrim(marker).isEmpty();
     if (FUseMarker) {
         const TTextMatch at = FindText(FPage, FMarker);
@@ -46,6 +52,7 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
     TFieldOutcome outcome;
     switch (field.Kind) {
     case TFieldKind::Computed:
+    case TFieldKind::Element:
         break;
     case TFieldKind::Code:
         record.Values.append(TFieldValue{index, QString()});
@@ -94,10 +101,31 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
     return outcome;
 }
 
+bool TRecordLoop::NextElementRecord(TCutRecord &record)
+{
+    if (FNextElement >= FElements.Records.size())
+        return false;
+    TElementRecord &element = FElements.Records[FNextElement++];
+    FPage = std::move(element.Markup);
+    if (FRules.HasCutOrPattern)
+        FPageIsValidUtf16 = IsValidUtf16(FPage);
+    record.Text = FPage;
+    for (int i = 0; i < FRules.Fields.size(); ++i) {
+        const TFieldRule &field = FRules.Fields.at(i);
+        if (field.Kind == TFieldKind::Element)
+            record.Values.append(TFieldValue{i, element.Values.value(field.ElementSlot)});
+        else
+            CutField(field, i, record.Text, record);
+    }
+    return true;
+}
+
 bool TRecordLoop::Next(TCutRecord &record)
 {
     record.Values.clear();
     record.Text = QStringView();
+    if (FReadsElements)
+        return NextElementRecord(record);
     if (FDone)
         return false;
     QStringView s = QStringView(FPage).mid(FRest);
