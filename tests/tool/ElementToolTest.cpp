@@ -81,6 +81,14 @@ TEST_F(ElementToolTest, RunCheckExtractAndTestReadThePagesElements)
     const QJsonObject report = test.JsonLines().value(0);
     EXPECT_EQ(report.value(u"records"_s).toInt(), 3);
     EXPECT_EQ(report.value(u"fields"_s).toArray().at(2).toObject().value(u"filled"_s).toInt(), 3);
+
+    // A saved page is opened in the browser for the test too.
+    const TToolResult savedTest = Tool.Run({u"rules"_s, u"test"_s, id, u"--page"_s, saved, u"--json"_s});
+    EXPECT_EQ(savedTest.ExitCode, 0) << savedTest.Out.toStdString() << savedTest.Err.toStdString();
+    const QJsonArray fields = savedTest.JsonLines().value(0).value(u"fields"_s).toArray();
+    EXPECT_EQ(savedTest.JsonLines().value(0).value(u"records"_s).toInt(), 2) << savedTest.Out.toStdString();
+    EXPECT_EQ(fields.at(0).toObject().value(u"samples"_s).toArray(), (QJsonArray{u"Saved 1"_s, u"Saved 2"_s}));
+    EXPECT_EQ(fields.at(2).toObject().value(u"empty"_s).toInt(), 1);
 }
 
 TEST_F(ElementToolTest, ARejectedSelectorIsNamedAndNothingRuns)
