@@ -82,6 +82,25 @@ TEST(ElementRuleFile, TheFieldSpecificationReadsBackAsWritten)
     }
 }
 
+// As people type them, in JSON or in the grid: a selector with blanks and commas needs no quotes.
+TEST(ElementRuleFile, ATypedSpecificationReadsAsMeant)
+{
+    const struct
+    {
+        QString Value;
+        TElementField Field;
+    } cases[] = {
+        {u"EL_SELECTOR=span.chapter a,EL_TAKE=attr,EL_ATTR=href,EL_ABSOLUTE=1"_s,
+         {u"span.chapter a"_s, TElementTake::Attribute, u"href"_s, true}},
+        {u"EL_SELECTOR=td.name a, th > a , EL_TAKE = html"_s, {u"td.name a, th > a"_s, TElementTake::Markup, {}, false}},
+        {u"el_take=ATTR, el_attr=title, EL_SELECTOR=img[alt=\"a, EL_X=b\"]"_s,
+         {u"img[alt=\"a, EL_X=b\"]"_s, TElementTake::Attribute, u"title"_s, false}},
+        {u"EL_SELECTOR="_s, {}},
+    };
+    for (const auto &test : cases)
+        EXPECT_EQ(ReadElementField(test.Value), test.Field) << test.Value.toStdString();
+}
+
 TEST(ElementRuleFile, AFieldTheReaderCannotFollowIsNamed)
 {
     const struct

@@ -17,13 +17,55 @@ const QString TakeKey = u"EL_TAKE"_s;
 const QString AttributeKey = u"EL_ATTR"_s;
 const QString AbsoluteKey = u"EL_ABSOLUTE"_s;
 
+// Whether an "EL_" key and its "=" begin text, blanks and the comma list's opening quote
+// before them aside.
+bool StartsWithKey(QStringView text)
+{
+    text = text.trimmed();
+    if (text.startsWith(u'"'))
+        text = text.mid(1);
+    if (!text.startsWith(u"EL_"_s, Qt::CaseInsensitive))
+        return false;
+    qsizetype i = 3;
+    while (i < text.size() && text.at(i).isLetter())
+        ++i;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    return i > 3 && i < text.size() && text.at(i) == u'=';
+}
+
+// The items of a field's sub-key list. The list is written as a comma list, but people type
+// it too, in JSON or in the grid, and a selector holds blanks and commas ("td.name a, th a"):
+// an item therefore runs up to a comma that an "EL_" key follows, and an item in double quotes
+// (as the comma list writes one with blanks) loses its quotes and its doubled inner quotes.
+QStringList ElementItems(const QString &value)
+{
+    QStringList items;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i <= value.size(); ++i) {
+        if (i < value.size()) {
+            if (value.at(i) == u'"')
+                quoted = !quoted;
+            if (value.at(i) != u',' || quoted || !StartsWithKey(QStringView(value).mid(i + 1)))
+                continue;
+        }
+        QString item = DelphiTrim(QStringView(value).mid(start, i - start));
+        if (item.size() >= 2 && item.startsWith(u'"') && item.endsWith(u'"'))
+            item = item.mid(1, item.size() - 2).replace(u"\"\""_s, u"\""_s);
+        items.append(item);
+        start = i + 1;
+    }
+    return items;
+}
+
 // The value after the first "=" of the first item called name (letter case aside), as the
 // rule store's sub-key lists are read.
 QString SubKey(const QStringList &items, const QString &name)
 {
     for (const QString &item : items) {
         const qsizetype at = item.indexOf(u'=');
-        if (at >= 0 && QStringView(item).left(at).compare(name, Qt::CaseInsensitive) == 0)
+        if (at >= 0 && QStringView(item).left(at).trimmed().compare(name, Qt::CaseInsensitive) == 0)
             return item.mid(at + 1);
     }
     return QString();
@@ -64,7 +106,7 @@ bool IsElementMode(const QString &extractionMode)
 
 TElementField ReadElementField(const QString &value)
 {
-    const QStringList items = ReadCommaList(value);
+    const QStringList items = ElementItems(value);
     TElementField field;
     field.Selector = DelphiTrim(SubKey(items, SelectorKey));
     const QString take = DelphiTrim(SubKey(items, TakeKey)).toLower();
@@ -95,7 +137,7 @@ QString ElementFieldValue(const TElementField &field)
 
 QString ElementFieldProblem(const QString &value)
 {
-    const QStringList items = ReadCommaList(value);
+    const QStringList items = ElementItems(value);
     const QString take = DelphiTrim(SubKey(items, TakeKey)).toLower();
     if (!take.isEmpty() && take != u"text"_s && take != u"attr"_s && take != u"html"_s)
         return u"取值方式[%1]无效，应为 text、attr 或 html"_s.arg(take);
