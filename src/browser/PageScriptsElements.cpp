@@ -6,7 +6,8 @@ QString ElementReaderScript(const QString &query)
 {
     // A match inside the record before it belongs to that record (a nested list of the same
     // markup), so only the last record's elements are looked into: matches come in document
-    // order. Attributes made absolute resolve against their own frame's base address. A text
+    // order. Attributes made absolute resolve against their own frame's base address (a link's or
+    // an image's own resolved address where the element has one, which costs far less). A text
     // keeps block elements apart (a term and its definition inside a value do not run into
     // one word) and leaves out what a reader never sees (scripts, styles).
     return uR"js((function (q) {
@@ -33,7 +34,12 @@ QString ElementReaderScript(const QString &query)
     if (f.take === 'attr') {
       var v = el.getAttribute(f.attr);
       if (v === null) return '';
-      if (f.abs && v !== '') { try { v = new URL(v, el.ownerDocument.baseURI).href; } catch (e) {} }
+      if (f.abs && v !== '') {
+        var name = f.attr.toLowerCase();
+        var own = name === 'href' || name === 'src' ? el[name] : null;
+        if (typeof own === 'string' && own) v = own;
+        else { try { v = new URL(v, el.ownerDocument.baseURI).href; } catch (e) {} }
+      }
       return v;
     }
     return textOf(el).replace(/\s+/g, ' ').trim();
@@ -55,6 +61,10 @@ QString ElementReaderScript(const QString &query)
     })(el);
     return parts.join('');
   }
+  function inside(els, m) {
+    for (var i = 0; i < els.length; i++) if (els[i].contains(m)) return true;
+    return false;
+  }
   function read(doc) {
     frames++;
     var matches = doc.querySelectorAll(q.records);
@@ -62,7 +72,7 @@ QString ElementReaderScript(const QString &query)
     var last = null;
     for (var n = 0; n < matches.length; n++) {
       var m = matches[n];
-      if (last && last.some(function (e) { return e.contains(m); })) continue;
+      if (last && inside(last, m)) continue;
       var els = [m];
       if (q.span)
         for (var s = m.nextElementSibling; s && !isMatch.has(s); s = s.nextElementSibling) els.push(s);
