@@ -23,6 +23,10 @@ namespace {
 // How often the grid shows a page's records while they arrive: often enough to watch them
 // come, rarely enough that laying the grid out again costs the run little.
 constexpr int GridAppendPaceMs = 150;
+// Records a page pass hands to the main thread in one blocking call: the call costs more than
+// writing a record, which a page of thousands of records (an element rule's) would feel, and
+// a hundred records keep the window from waiting on the worker for long.
+constexpr qsizetype RecordsPerCall = 100;
 
 } // namespace
 
@@ -174,22 +178,33 @@ void TChekThread::ExtractPage(const QString &text)
         // Records that equal the previous page's so far wait here until the page shows
         // whether it is that page again, which must not be collected twice.
         QList<THeldRecord> held;
+        QList<TCutRecord> batch;
         bool goOn = true;
-        while (goOn && !Stopping() && loop.Next(record)) {
+        while (goOn && !Stopping()) {
+            batch.clear();
+            while (batch.size() < RecordsPerCall && loop.Next(record))
+                batch.append(record);
+            if (batch.isEmpty())
+                break;
             goOn = false;
             OnMain([&] {
-                if (!FForm->FStartDoing)
-                    return;
-                QStringList values;
-                for (const TFieldValue &value : std::as_const(record.Values))
-                    values.append(value.Value);
-                if (FForm->FRunGuard.Add(values)) {
-                    held.append({record.Text.toString(), record.Values});
-                    goOn = true;
-                    return;
+                for (const TCutRecord &one : std::as_const(batch)) {
+                    goOn = false;
+                    if (!FForm->FStartDoing)
+                        return;
+                    QStringList values;
+                    for (const TFieldValue &value : one.Values)
+                        values.append(value.Value);
+                    if (FForm->FRunGuard.Add(values)) {
+                        held.append({one.Text.toString(), one.Values});
+                        goOn = true;
+                        continue;
+                    }
+                    goOn = WriteHeld(held, rules, loop.UsesMarker(), count, filtered)
+                        && WriteRecord(one, rules, loop.UsesMarker(), count, filtered);
+                    if (!goOn)
+                        return;
                 }
-                goOn = WriteHeld(held, rules, loop.UsesMarker(), count, filtered)
-                    && WriteRecord(record, rules, loop.UsesMarker(), count, filtered);
             });
         }
         OnMain([&] {

@@ -61,8 +61,9 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
     case TFieldKind::Pattern: {
         if (!field.Pattern)
             break;
-        const qsizetype base = s.utf16() - QStringView(FPage).utf16();
-        const bool checked = FPageIsValidUtf16 && IsWholeCharacterPiece(FPage, base, s.size());
+        // An element record's text is not a piece of FPage; its patterns check it themselves.
+        const bool checked = FPageIsValidUtf16 && !FReadsElements
+            && IsWholeCharacterPiece(FPage, s.utf16() - QStringView(FPage).utf16(), s.size());
         const TRegexPattern::TMatch match = field.Pattern->FirstMatch(s, checked);
         if (!match.Error.isEmpty()) {
             const QString message = u"字段["_s + field.Name + u"]的正则表达式匹配出错："_s + match.Error;
@@ -105,11 +106,8 @@ bool TRecordLoop::NextElementRecord(TCutRecord &record)
 {
     if (FNextElement >= FElements.Records.size())
         return false;
-    TElementRecord &element = FElements.Records[FNextElement++];
-    FPage = std::move(element.Markup);
-    if (FRules.HasCutOrPattern)
-        FPageIsValidUtf16 = IsValidUtf16(FPage);
-    record.Text = FPage;
+    const TElementRecord &element = FElements.Records.at(FNextElement++);
+    record.Text = element.Markup;
     for (int i = 0; i < FRules.Fields.size(); ++i) {
         const TFieldRule &field = FRules.Fields.at(i);
         if (field.Kind == TFieldKind::Element)

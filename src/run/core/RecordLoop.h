@@ -16,7 +16,7 @@ struct TFieldValue
 
 struct TCutRecord
 {
-    // The record's text, valid until the next call of TRecordLoop::Next.
+    // The record's text, valid as long as its record loop.
     QStringView Text;
     // Every field that writes, in list order (computed fields come after the record is kept).
     QList<TFieldValue> Values;
