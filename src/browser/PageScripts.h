@@ -84,3 +84,10 @@ QString StopPickScript();
 // Answers (as the script's value, no alert) whether the page shows text: in the text a reader
 // sees, or in the markup of its elements, which is how an element identifier is found.
 QString PageShowsScript(const QString &text);
+
+// The element reader (PageScriptsElements.cpp): reads an element rule's records in the page
+// and in its frames of the same origin and answers, as the script's value, the JSON text that
+// ReadElementAnswer reads. query is the JSON of ElementQueryJson. Every selector is tried
+// first, so one the browser rejects is answered as {"error", "field"} even on a page without
+// records. Run in Garner's own world: the page can neither see it nor change what it reads.
+QString ElementReaderScript(const QString &query);

@@ -1,6 +1,7 @@
 #include "RenderedSource.h"
 
 #include "BrowserControl.h"
+#include "ElementReader.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -14,9 +15,11 @@ namespace {
 // Scripts that fill a list right after the load still count as the page.
 constexpr int SettleMs = 300;
 
-} // namespace
+// Loads address in a hidden browser of its own and, once the page has settled, asks read for
+// what the caller takes of it; read hands that to its done.
+using TPageRead = std::function<void(TBrowserControl *browser, QObject *context, std::function<void(const QString &)> done)>;
 
-TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs)
+TRenderedSource LoadAndRead(const QString &address, int timeoutMs, const TPageRead &read)
 {
     TRenderedSource result;
     QWidget panel;
@@ -41,8 +44,8 @@ TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs)
                              return;
                          }
                          QTimer::singleShot(SettleMs, &loop, [&, browser] {
-                             browser->GetSource(browser->MainFrame(), &loop, [&](const QString &source) {
-                                 result.Source = source;
+                             read(browser, &loop, [&](const QString &text) {
+                                 result.Source = text;
                                  result.Ok = true;
                                  loop.quit();
                              });
@@ -54,14 +57,42 @@ TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs)
     return result;
 }
 
+bool HasWidgetApplication(QString &error)
+{
+    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return true;
+    error = u"an address is read in the browser, which needs garner-tool's widget application"_s;
+    return false;
+}
+
+} // namespace
+
+TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs)
+{
+    return LoadAndRead(address, timeoutMs, [](TBrowserControl *browser, QObject *context, auto done) {
+        browser->GetSource(browser->MainFrame(), context, done);
+    });
+}
+
 bool ReadRenderedSource(const QString &address, QString &source, QString &error)
 {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        error = u"an address is read in the browser, which needs garner-tool's widget application"_s;
+    if (!HasWidgetApplication(error))
         return false;
-    }
     const TRenderedSource page = LoadRenderedSource(address);
     source = page.Source;
+    error = page.Error;
+    return page.Ok;
+}
+
+bool ReadRenderedElements(const QString &address, const QString &query, QString &answer, QString &error)
+{
+    if (!HasWidgetApplication(error))
+        return false;
+    const TRenderedSource page =
+        LoadAndRead(address, 30000, [&query](TBrowserControl *browser, QObject *context, auto done) {
+            ReadPageElements(OwnWorldCall(browser->page()), context, query, done);
+        });
+    answer = page.Source;
     error = page.Error;
     return page.Ok;
 }

@@ -18,3 +18,7 @@ TRenderedSource LoadRenderedSource(const QString &address, int timeoutMs = 30000
 // LoadRenderedSource for readers that take the markup and the reason apart (the rules
 // tool's live pages): refused without a widget application, which the browser needs.
 bool ReadRenderedSource(const QString &address, QString &source, QString &error);
+
+// An element rule's records in the page at address (ElementReader.h), read as a run reads
+// them once the page has settled: answer is the reader's answer text.
+bool ReadRenderedElements(const QString &address, const QString &query, QString &answer, QString &error);

@@ -2,6 +2,7 @@
 
 #include "CommaList.h"
 #include "ContentFields.h"
+#include "ElementRules.h"
 #include "RuleContent.h"
 #include "StoreError.h"
 #include "StringGridModel.h"
@@ -240,7 +241,8 @@ QStringList TContentDelegate::ComboItems(const QString &column)
     if (column == u"LYSTYLE"_s)
         return {u"1-网页"_s, u"2-固定数据"_s};
     if (column == u"TCSTYLE"_s)
-        return {QString(), u"1-前后字符截取"_s, u"2-正则表达式提取"_s, u"3-执行代码"_s};
+        return {QString(), u"1-前后字符截取"_s, u"2-正则表达式提取"_s, u"3-执行代码"_s,
+                QStringView(ElementExtractionMode).toString()};
     return {};
 }
 

@@ -48,6 +48,22 @@ void TEditorFrm::AddWaitForEdit(QWidget *page, QHBoxLayout *waitRow)
     waitRow->addWidget(new QLabel(u"秒"_s, page));
 }
 
+void TEditorFrm::AddRecordSelectorRow(QWidget *page, QVBoxLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(u"记录选择器"_s, page);
+    label->setObjectName(u"lblRecordSel"_s);
+    edtRecordSel = NamedEdit(page, u"edtRecordSel"_s);
+    edtRecordSel->setPlaceholderText(u"CSS 选择器，例如 table.list tr.item（元素规则）"_s);
+    edtRecordSel->setToolTip(u"页面中每个匹配的元素是一条记录，\"4-元素选择\"字段在其中按选择器取值；填写后不再使用首记录起始标识"_s);
+    chkRecordSpan = new QCheckBox(u"记录包括其后的兄弟元素（到下一个匹配为止）"_s, page);
+    chkRecordSpan->setObjectName(u"chkRecordSpan"_s);
+    row->addWidget(label);
+    row->addWidget(edtRecordSel, 1);
+    row->addWidget(chkRecordSpan);
+    layout->addLayout(row);
+}
+
 void TEditorFrm::BuildPage4(QWidget *page)
 {
     auto *layout = new QVBoxLayout(page);
@@ -74,6 +90,8 @@ void TEditorFrm::LoadOtherSettings(const TRuleRecord &rule)
 {
     edtWaitFor->setText(rule.MemoWaitFor);
     edtWaitForMax->setText(ReadRunLimit(rule.MemoWaitForMax).Valid ? rule.MemoWaitForMax.trimmed() : QString());
+    edtRecordSel->setText(rule.MemoRecordSel);
+    chkRecordSpan->setChecked(rule.MemoRecordSpan);
     chkOnlyNew->setChecked(rule.PageOnlyNew);
     edtProxy->setText(rule.UrlProxy);
     edtProxyUser->setText(rule.UrlProxyUser);
@@ -85,6 +103,8 @@ void TEditorFrm::CollectOtherSettings(TRuleRecord &rule) const
 {
     rule.MemoWaitFor = edtWaitFor->text();
     rule.MemoWaitForMax = edtWaitForMax->text().trimmed();
+    rule.MemoRecordSel = edtRecordSel->text().trimmed();
+    rule.MemoRecordSpan = chkRecordSpan->isChecked();
     rule.PageOnlyNew = chkOnlyNew->isChecked();
     rule.UrlProxy = edtProxy->text().trimmed();
     rule.UrlProxyUser = edtProxyUser->text();

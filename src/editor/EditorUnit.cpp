@@ -3,6 +3,8 @@
 #include "ButtonEdit.h"
 #include "CommaList.h"
 #include "ContentGrid.h"
+#include "ElementReader.h"
+#include "ElementRules.h"
 #include "FlowChart.h"
 #include "RuleCheck.h"
 #include "RuleStore.h"
@@ -227,6 +229,7 @@ void TEditorFrm::BuildPage2(QWidget *page)
     edtFirstRecBS = Named(new TButtonEdit(page), u"edtFirstRecBS"_s);
     marker->addRow(Label(u"首记录起始标识"_s, page, u"lblFirstRecBS"_s), edtFirstRecBS);
     layout->addLayout(marker);
+    AddRecordSelectorRow(page, layout);
 
     auto *wait = new QHBoxLayout;
     wait->addWidget(Label(u"提取内容前等待"_s, page, u"lblWaitTime"_s));
@@ -494,7 +497,15 @@ bool TEditorFrm::SaveRule()
         TPub::MsgErrBox(problem);
         return false;
     }
-    const QStringList problems = RuleRunProblems(CollectRule());
+    const TRuleRecord collected = CollectRule();
+    const QStringList elementProblems =
+        ElementRuleProblems(collected.Memo, TRecordElements{collected.MemoRecordSel, collected.MemoRecordSpan},
+                            [](const QString &query) { return TryElementQuery(query); });
+    if (!elementProblems.isEmpty()) {
+        TPub::MsgErrBox(elementProblems.join(u'\n'));
+        return false;
+    }
+    const QStringList problems = RuleRunProblems(collected);
     if (!problems.isEmpty()
         && !TPub::MsgYesNoBox(u"这条规则运行时会出问题："_s % problems.join(u"，"_s) % u"。仍要保存吗？"_s))
         return false;

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QFormLayout;
 class QHBoxLayout;
+class QVBoxLayout;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -92,6 +93,8 @@ public:
     // Page 2 beside the waiting time, and page 4 (EditorOtherPage.cpp).
     QLineEdit *edtWaitFor;    // "等待出现"
     QLineEdit *edtWaitForMax; // its bound, "最多等待"
+    QLineEdit *edtRecordSel;  // "记录选择器": an element rule's records
+    QCheckBox *chkRecordSpan; // a record runs up to the next match
     QCheckBox *chkOnlyNew;    // "只采集新记录"
     QLineEdit *edtProxy;
     QLineEdit *edtProxyUser;
@@ -134,6 +137,8 @@ private:
     void BuildPage3(QWidget *page);
     void BuildPage4(QWidget *page);
     void AddWaitForEdit(QWidget *page, QHBoxLayout *waitRow);
+    // The record selector and span of an element rule, below the first-record marker.
+    void AddRecordSelectorRow(QWidget *page, QVBoxLayout *layout);
     void LoadOtherSettings(const TRuleRecord &rule);
     void CollectOtherSettings(TRuleRecord &rule) const;
     // A proxy address or user agent the run could not use: the message; empty when fine.

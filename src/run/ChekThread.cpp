@@ -23,6 +23,10 @@ namespace {
 // How often the grid shows a page's records while they arrive: often enough to watch them
 // come, rarely enough that laying the grid out again costs the run little.
 constexpr int GridAppendPaceMs = 150;
+// Records a page pass hands to the main thread in one blocking call: the call costs more than
+// writing a record, which a page of thousands of records (an element rule's) would feel, and
+// a hundred records keep the window from waiting on the worker for long.
+constexpr qsizetype RecordsPerCall = 100;
 
 } // namespace
 
@@ -137,6 +141,8 @@ void TChekThread::ExtractPage(const QString &text)
     int filtered = 0;
     bool unchanged = false;
     bool markerMissing = false;
+    // A selector the browser rejected: the run ends at once instead of retrying an empty page.
+    QString rejected;
     Log(u"提取内容开始..."_s);
     try {
         QString marker;
@@ -150,7 +156,7 @@ void TChekThread::ExtractPage(const QString &text)
             FForm->SetLogLine(FLogIndex,
                               u"当前已有["_s + QString::number(FForm->cdsMemo->RecordCount() + 1) + u"]记录！"_s);
             marker = FForm->FMEMO_FIRSTRECBS;
-            rules = ReadFieldRules(*FForm->mdsMemo);
+            rules = ReadFieldRules(*FForm->mdsMemo, FForm->FRecordElements);
             FWriter->SetKeyOnAllFieldsWhenNoneMarked(FForm->FOnlyNew);
             FForm->FHadFilterRep = FWriter->BeginPagePass(rules);
             FForm->FRunGuard.BeginPage();
@@ -160,6 +166,8 @@ void TChekThread::ExtractPage(const QString &text)
         Log(u"提取到的内容是"_s + text.left(100) + u"..."_s);
         for (const QString &error : std::as_const(rules.PatternErrors))
             Log(error);
+        if (!rules.ElementErrors.isEmpty())
+            rejected = rules.ElementErrors.join(u'\n');
 
         TRecordLoop loop(text, marker, rules);
         bool goOn = true;
@@ -168,25 +176,41 @@ void TChekThread::ExtractPage(const QString &text)
                 markerMissing = true;
                 goOn = !FForm->MarkerMissingOnPage(marker);
             });
+        if (loop.ReadsElements()) {
+            if (rejected.isEmpty())
+                rejected = loop.Elements().Error;
+            Log(u"页面中读取到[%1]条元素记录（%2个框架）"_s.arg(loop.Elements().Records.size()).arg(loop.Elements().Frames));
+        }
         TCutRecord record;
         // Records that equal the previous page's so far wait here until the page shows
         // whether it is that page again, which must not be collected twice.
         QList<THeldRecord> held;
-        while (goOn && !Stopping() && loop.Next(record)) {
+        QList<TCutRecord> batch;
+        while (goOn && !Stopping()) {
+            batch.clear();
+            while (batch.size() < RecordsPerCall && loop.Next(record))
+                batch.append(record);
+            if (batch.isEmpty())
+                break;
             goOn = false;
             OnMain([&] {
-                if (!FForm->FStartDoing)
-                    return;
-                QStringList values;
-                for (const TFieldValue &value : std::as_const(record.Values))
-                    values.append(value.Value);
-                if (FForm->FRunGuard.Add(values)) {
-                    held.append({record.Text.toString(), record.Values});
-                    goOn = true;
-                    return;
+                for (const TCutRecord &one : std::as_const(batch)) {
+                    goOn = false;
+                    if (!FForm->FStartDoing)
+                        return;
+                    QStringList values;
+                    for (const TFieldValue &value : one.Values)
+                        values.append(value.Value);
+                    if (FForm->FRunGuard.Add(values)) {
+                        held.append({one.Text.toString(), one.Values});
+                        goOn = true;
+                        continue;
+                    }
+                    goOn = WriteHeld(held, rules, loop.UsesMarker(), count, filtered)
+                        && WriteRecord(one, rules, loop.UsesMarker(), count, filtered);
+                    if (!goOn)
+                        return;
                 }
-                goOn = WriteHeld(held, rules, loop.UsesMarker(), count, filtered)
-                    && WriteRecord(record, rules, loop.UsesMarker(), count, filtered);
             });
         }
         OnMain([&] {
@@ -227,6 +251,11 @@ void TChekThread::ExtractPage(const QString &text)
                             + QString::number(filtered) + u"]条记录，！"_s + FForm->edAddress->text().trimmed());
             FForm->WriteLog(u"提取内容结束!"_s);
             FForm->FisStarGetMemo_Ending = false;
+            if (!rejected.isEmpty()) {
+                FForm->WriteLog(rejected);
+                FForm->btnStopClick();
+                return;
+            }
             if (count != 0 || unchanged)
                 return;
             const bool ended = FForm->EmptyRoundEndsRun(markerMissing ? TRunStop::MarkerMissing : TRunStop::Empty);
@@ -245,7 +274,7 @@ void TChekThread::ExtractPage(const QString &text)
         OnMain([&] { FForm->EndRunOnUnchangedPage(); });
         return;
     }
-    if (count == 0)
+    if (count == 0 || !rejected.isEmpty())
         return;
 
     try {

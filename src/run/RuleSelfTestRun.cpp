@@ -28,6 +28,7 @@ TSelfTestRule SelfTestRuleOf(const TRunnerFrm &form)
     rule.Paging = form.FPAGE_NEEDGOPAGE;
     rule.NextPage = form.FPAGE_GOPAGEBS;
     rule.Keyword = form.edtKeyWord->text();
+    rule.Records = form.FRecordElements;
     return rule;
 }
 

@@ -446,6 +446,7 @@ void TRunnerFrm::LoadRule(bool CreateGrid)
     FOnlyNew = rule.PageOnlyNew;
     FMemo_WaitFor = rule.MemoWaitFor;
     FMemo_WaitForMax = rule.MemoWaitForMax;
+    FRecordElements = TRecordElements{rule.MemoRecordSel, rule.MemoRecordSpan};
     QString proxyError;
     FProxy = ParseProxyAddress(rule.UrlProxy, proxyError).value_or(TProxySetting());
     if (!proxyError.isEmpty())

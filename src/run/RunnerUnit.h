@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Editor_SubBaseUnit.h"
+#include "ElementRules.h"
 #include "ProxySetting.h"
 #include "ResultStore.h"
 #include "ResumePlace.h"
@@ -130,6 +131,7 @@ public:
     int FNewRecords = 0;             // new records of this run, while FOnlyNew
     QString FMemo_WaitFor;           // "等待出现"
     QString FMemo_WaitForMax;        // its bound in seconds, "最多等待"; empty for the default
+    TRecordElements FRecordElements; // an element rule's record selector and span
     TProxySetting FProxy;            // the rule's proxy, or the one of the run
     QString FUserAgent;              // empty: the browser's own
     std::optional<TResumePlace> FResumePlace;
@@ -169,7 +171,10 @@ public:
     void TryStartGetMemo();
     void BeginGetMemo(const QString &Text);
     QString GetWaitSeconds();
+    // An element rule's records are read from the live page first (ElementReader.h) and
+    // their answer goes to the worker instead of the text.
     void HandToWorker(const QString &Text);
+    void PassToWorker(const QString &Text);
     void GoNextPage();
     void StopRun();
     void GetOneElementSource(const QString &Key);

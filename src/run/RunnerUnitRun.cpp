@@ -4,6 +4,8 @@
 #include "ChekThread.h"
 #include "CommaList.h"
 #include "DataTable.h"
+#include "ElementReader.h"
+#include "FieldRules.h"
 #include "PageScripts.h"
 #include "RunChainText.h"
 #include "RunTimers.h"
@@ -536,6 +538,26 @@ void TRunnerFrm::FindElementSource(const QString &Key, const QString &Source)
 // ---------------------------------------------------------------- worker and paging
 
 void TRunnerFrm::HandToWorker(const QString &Text)
+{
+    const TFieldRules rules = ReadFieldRules(*mdsMemo, FRecordElements);
+    if (!rules.ElementRule || TrimText(Text).isEmpty() || !crm) {
+        PassToWorker(Text);
+        return;
+    }
+    const int generation = FSourceGeneration;
+    WriteLog(u"读取页面元素记录..."_s);
+    ReadPageElements(OwnWorldCall(crm->page()), this, ElementQueryJson(rules), [this, generation](const QString &answer) {
+        RunGuarded([&] {
+            if (generation != FSourceGeneration || !FStartDoing)
+                return;
+            if (answer.isEmpty())
+                WriteLog(u"读取记录时页面被替换，重试后仍未读到，本页按没有记录处理！"_s);
+            PassToWorker(answer.isEmpty() ? EmptyElementAnswer() : answer);
+        });
+    });
+}
+
+void TRunnerFrm::PassToWorker(const QString &Text)
 {
     if (OnHandOver && OnHandOver(Text))
         return;

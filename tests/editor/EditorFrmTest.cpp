@@ -625,3 +625,43 @@ TEST(EditorFrm, TestRuleSavesFirstThenTriesTheStoredRule)
     QTest::mouseClick(editor->btnTest, Qt::LeftButton);
     EXPECT_EQ(asked.size(), 1) << "a refused limit stops the test as it stops the save";
 }
+
+// An element rule in the window: the record selector and span on the content page, an element
+// field in the grid, and a selector the browser rejects named instead of saved.
+TEST(EditorFrm, AnElementRuleIsEditedAndARejectedSelectorIsNotSaved)
+{
+    TTempHome home;
+    TScriptedMessages messages;
+    {
+        auto editor = OpenEditor();
+        ClickBox(*editor, 2);
+        ASSERT_TRUE(editor->edtRecordSel->isVisible()) << "below the first-record marker";
+        Type(editor->edtRecordSel, u"ul.news > li["_s);
+        Click(editor->chkRecordSpan);
+        QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+        TypeInCell(editor->sgMemo, 1, u"NAME"_s, u"链接"_s);
+        TypeInCell(editor->sgMemo, 1, u"TCSTYLE"_s, u"4-元素选择"_s);
+        TypeInCell(editor->sgMemo, 1, u"VALUE"_s, u"EL_SELECTOR=h2 a,EL_TAKE=attr,EL_ATTR=href"_s);
+        QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+        ASSERT_EQ(messages.Texts().size(), 1);
+        EXPECT_TRUE(messages.Texts().first().startsWith(u"记录选择器[ul.news > li[]有误："_s))
+            << messages.Texts().first().toStdString();
+        EXPECT_FALSE(QFile::exists(home.File(u"EditorData.ini"_s)));
+
+        Type(editor->edtRecordSel, u"ul.news > li"_s);
+        messages.Answer(TMsgAnswer::Yes); // no start address: saved all the same
+        QTest::mouseClick(editor->btnSave, Qt::LeftButton);
+        EXPECT_EQ(messages.Texts().last(), u"恭喜，数据已保存！"_s);
+    }
+    TRuleStore store;
+    store.Load();
+    const TRuleRecord rule = *store.Read(u"26121308301200012001"_s);
+    EXPECT_EQ(rule.MemoRecordSel, u"ul.news > li"_s);
+    EXPECT_TRUE(rule.MemoRecordSpan);
+    EXPECT_TRUE(rule.Memo.contains(u"4-元素选择"_s)) << rule.Memo.toStdString();
+
+    auto reopened = OpenEditor();
+    EXPECT_EQ(reopened->edtRecordSel->text(), u"ul.news > li"_s);
+    EXPECT_TRUE(reopened->chkRecordSpan->isChecked());
+    EXPECT_EQ(reopened->sgMemo->Cell(u"VALUE"_s, 1), u"EL_SELECTOR=h2 a,EL_TAKE=attr,EL_ATTR=href"_s);
+}

@@ -24,8 +24,10 @@ QString ContentFieldsText(const QList<TTestField> &fields)
         list.S(u"NAME"_s, field.Name);
         list.S(u"TYPE"_s, field.Type);
         list.S(u"LYSTYLE"_s, u"1-网页"_s);
-        list.S(u"TCSTYLE"_s, u"1-前后字符截取"_s);
-        list.S(u"VALUE"_s, u"{#start#}"_s + field.Front + u"{#@#}{#end#}"_s + field.Back + u"{#@#}"_s);
+        const bool element = !field.Element.isEmpty();
+        list.S(u"TCSTYLE"_s, element ? u"4-元素选择"_s : u"1-前后字符截取"_s);
+        list.S(u"VALUE"_s, element ? field.Element
+                                   : u"{#start#}"_s + field.Front + u"{#@#}{#end#}"_s + field.Back + u"{#@#}"_s);
         list.S(u"FTREP"_s, u"0"_s);
         list.S(u"NOVISIBLE"_s, field.NoVisible);
         list.S(u"GLVALUE_ID"_s, field.GlValueId);
@@ -58,6 +60,8 @@ void WriteTestRule(const QString &id, const QString &name, const TTestRule &test
     rule.PageGoPageBS = test.NextPageBS;
     rule.MemoWaitFor = test.WaitFor;
     rule.MemoWaitForMax = test.WaitForMax;
+    rule.MemoRecordSel = test.RecordSel;
+    rule.MemoRecordSpan = test.RecordSpan;
     rule.PageOnlyNew = test.OnlyNew;
     rule.PageMaxPages = test.MaxPages;
     rule.PageMaxRecords = test.MaxRecords;

@@ -7,7 +7,8 @@
 #include <QString>
 #include <memory>
 
-// A content field of a test rule: cut between Front and Back.
+// A content field of a test rule: cut between Front and Back, or, with Element (a "4-元素选择"
+// value, ElementFieldValue), taken from the page's elements.
 struct TTestField
 {
     QString Id;
@@ -17,6 +18,7 @@ struct TTestField
     QString Type = QStringLiteral("1-文本");
     QString NoVisible = QStringLiteral("0");
     QString GlValueId = {};
+    QString Element = {};
 };
 
 // A test rule as the editor would store it.
@@ -36,6 +38,8 @@ struct TTestRule
     QString KeyWord, KeyBS, KeyButton;
     QString Hint;
     QString WaitFor, WaitForMax;
+    QString RecordSel;
+    bool RecordSpan = false;
     bool OnlyNew = false;
     QList<TTestField> Fields{{QStringLiteral("1"), QStringLiteral("标题"), QStringLiteral("<b class=\"t\">"),
                               QStringLiteral("</b>")}};

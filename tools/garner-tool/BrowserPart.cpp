@@ -3,6 +3,8 @@
 // browser engine prepared, on Qt's offscreen platform when there is no display.
 
 #include "BrowserPart.h"
+#include "ElementReader.h"
+#include "ExtractCommand.h"
 #include "RenderedSource.h"
 #include "RulesTool.h"
 #include "StartUp.h"
@@ -12,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage);
+int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage, const TElementJudge &judge);
 bool IsRulesTest(const QStringList &args);
 int RulesTestCommand(const QStringList &args);
 QString RulesUsage();
@@ -24,9 +26,11 @@ namespace {
 const TToolCommand Commands[] = {
     {"rules", nullptr, RulesUsage, nullptr,
      [](const QStringList &args) {
-         return IsRulesTest(args) ? RulesTestCommand(args.mid(1)) : RulesCommand(args, ReadRenderedSource);
+         return IsRulesTest(args) ? RulesTestCommand(args.mid(1)) : RulesCommand(args, ReadRenderedSource, [](const QString &query) { return TryElementQuery(query); });
      }},
     {"run", nullptr, RunUsage, nullptr, RunCommand},
+    {"extract", nullptr, ExtractUsage, nullptr,
+     [](const QStringList &args) { return ExtractCommand(args, ReadRenderedElements); }},
 };
 
 // Without a display the browser still runs, on Qt's offscreen platform, so a command that

@@ -1,21 +1,27 @@
 // garner-tool extract: a rule's record loop, field steps, value processing and duplicate
-// filtering on a saved page, without a browser; the records go out as CSV.
+// filtering on a saved page, without a browser; the records go out as CSV. An element rule's
+// records are read in the browser (garner-tool-browser), as a run reads them.
 
 #include "ToolCommand.h"
 
+#include "ExtractCommand.h"
+
 #include "CommaList.h"
 #include "DataTable.h"
+#include "FieldRules.h"
 #include "PageExtractor.h"
 #include "PelMemoryDataSet.h"
 #include "ResultExport.h"
 #include "ProgramFolder.h"
 #include "ResultColumns.h"
 #include "RunChainText.h"
+#include "RuleCheck.h"
 #include "RuleStore.h"
 #include "SafeFile.h"
 #include "TextCodec.h"
 
 #include <QFileInfo>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -31,7 +37,9 @@ const QString Usage = u"usage: garner-tool [--home DIR] extract RULE_ID PAGE_FIL
                        "  live page, save the page from the browser's developer tools (Elements, Copy outerHTML)\n"
                        "  rather than the server's file, or let \"garner-tool rules test RULE_ID --page FILE\"\n"
                        "  read the saved file in the browser, as a run reads it. A rule reading one element of\n"
-                       "  the page (\"2-\") gets that element, as the run does."_s;
+                       "  the page (\"2-\") gets that element, as the run does. An element rule (a record\n"
+                       "  selector, or \"4-元素选择\" fields) reads the saved page through the browser, in\n"
+                       "  its own script world, as a run reads a live page."_s;
 
 // The visible columns under their grid titles, through the export's CSV writer.
 void WriteCsv(const TDataTable &table, const QString &file)
@@ -59,7 +67,36 @@ QString ExtractUsage()
     return Usage;
 }
 
-int ExtractCommand(const QStringList &args)
+namespace {
+
+// The rule store's rule for extract's command line; none when the line names none.
+std::optional<TRuleRecord> RuleOfLine(const QStringList &args, TRuleStore &store)
+{
+    for (const QString &arg : args)
+        if (!arg.startsWith(u"--"_s)) {
+            if (!store.FileExists())
+                return std::nullopt;
+            store.Load();
+            return store.Read(arg);
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ExtractNeedsBrowser(const QStringList &args)
+{
+    try {
+        TRuleStore store;
+        const std::optional<TRuleRecord> rule = RuleOfLine(args, store);
+        return rule && IsElementRule(*rule);
+    } catch (const std::exception &) {
+        // The command itself reports a store it cannot read.
+        return false;
+    }
+}
+
+int ExtractCommand(const QStringList &args, const TElementPageReader &readElements)
 {
     QStringList positional;
     QString outFile;
@@ -101,7 +138,18 @@ int ExtractCommand(const QStringList &args)
             ToolErr(u"garner-tool extract: 文件是空的："_s + pageFile);
             return 1;
         }
-        if (ReadsElementSource(rule->MemoSource)) {
+        TPelMemoryDataSet fields;
+        fields.SetCommaText(rule->Memo);
+        const TRecordElements records{rule->MemoRecordSel, rule->MemoRecordSpan};
+        const TFieldRules rules = ReadFieldRules(fields, records);
+        if (rules.ElementRule) {
+            QString error;
+            const QString address = QUrl::fromLocalFile(QFileInfo(pageFile).absoluteFilePath()).toString();
+            if (!readElements || !readElements(address, ElementQueryJson(rules), page, error)) {
+                ToolErr(u"garner-tool extract: "_s + (readElements ? error : u"an element rule needs the browser"_s));
+                return 1;
+            }
+        } else if (ReadsElementSource(rule->MemoSource)) {
             page = ElementSourceOf(TrimText(rule->MemoElementBS), page);
             if (page.isEmpty()) {
                 ToolErr(u"garner-tool extract: 未能提取到元素源码！"_s + rule->MemoElementBS);
@@ -109,8 +157,6 @@ int ExtractCommand(const QStringList &args)
             }
         }
 
-        TPelMemoryDataSet fields;
-        fields.SetCommaText(rule->Memo);
         TDataTable table;
         table.setObjectName(u"cdsMemo"_s);
         for (const TDataColumn &column : BuildResultLayout(fields).Columns)
@@ -123,7 +169,7 @@ int ExtractCommand(const QStringList &args)
         };
         const TRecordStamps stamps{rule->KeyNeedKey ? rule->KeyKey : QString(),
                                    PageStamp(1, QFileInfo(pageFile).absoluteFilePath())};
-        const TPageExtractor::TCounts counts = extractor.Extract(page, rule->MemoFirstRecBS, fields, stamps);
+        const TPageExtractor::TCounts counts = extractor.Extract(page, rule->MemoFirstRecBS, fields, stamps, records);
         for (const QString &message : counts.Messages)
             ToolErr(message);
         if (outFile.isEmpty()) {

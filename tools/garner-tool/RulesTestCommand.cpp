@@ -5,6 +5,7 @@
 #include "EvidenceFolder.h"
 #include "HeadlessRunner.h"
 #include "ResultStore.h"
+#include "RuleCheck.h"
 #include "RuleJson.h"
 #include "RuleSelfTestRun.h"
 #include "RunPlan.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 using namespace Qt::StringLiterals;
 
@@ -103,10 +105,14 @@ int RulesTestCommand(const QStringList &args)
 
     TSelfTestRun run;
     QString address = options.Page;
+    TRuleStore store;
+    store.Load();
+    const TRuleRecord stored = *store.Read(rule.Id);
+    // An element rule reads its records in the live page: a saved page is opened in the
+    // browser as a run would open it.
+    if (IsSavedPage(options.Page) && IsElementRule(stored))
+        options.Page = QUrl::fromLocalFile(QFileInfo(options.Page).absoluteFilePath()).toString();
     if (IsSavedPage(options.Page)) {
-        TRuleStore store;
-        store.Load();
-        const TRuleRecord stored = *store.Read(rule.Id);
         QString page;
         try {
             page = DecodeFileText(ReadWholeFile(options.Page));
@@ -117,7 +123,7 @@ int RulesTestCommand(const QStringList &args)
         address = QFileInfo(options.Page).absoluteFilePath();
         run.Page = {true, page, address, QString(), false};
         run.Report = SelfTestPage(page, {stored.MemoFirstRecBS, stored.Memo, stored.PageNeedGoPage, stored.PageGoPageBS,
-                                         stored.KeyNeedKey ? stored.KeyKey : QString()},
+                                         stored.KeyNeedKey ? stored.KeyKey : QString(), {}},
                                   address);
         if (!run.Report.Passed())
             run.Evidence = SavePageEvidence(rule.Id, page);

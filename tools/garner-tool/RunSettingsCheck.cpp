@@ -1,7 +1,10 @@
 #include "RunSettingsCheck.h"
 
 #include "CommaList.h"
+#include "ElementReader.h"
+#include "ElementRules.h"
 #include "ResultStore.h"
+#include "RuleCheck.h"
 #include "ResumePlace.h"
 #include "RuleStore.h"
 #include "RunResumable.h"
@@ -50,6 +53,11 @@ TProxySetting CheckRunSettings(const TRunOptions &options, const QList<TPlannedR
         const std::optional<TProxySetting> proxy = ParseProxyAddress(rule->UrlProxy, error);
         if (!proxy)
             throw ERunUsage(which + u": "_s + error);
+        const QStringList elementProblems =
+            ElementRuleProblems(rule->Memo, TRecordElements{rule->MemoRecordSel, rule->MemoRecordSpan},
+                                [](const QString &query) { return TryElementQuery(query); });
+        if (!elementProblems.isEmpty())
+            throw ERunUsage(which + u": "_s + elementProblems.join(u"; "_s));
         if (!options.HasUserAgent)
             if (const QString problem = UserAgentProblem(rule->UrlUserAgent); !problem.isEmpty())
                 throw ERunUsage(which + u": "_s + problem);

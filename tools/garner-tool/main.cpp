@@ -4,6 +4,7 @@
 
 #include "BrowserPart.h"
 #include "ProgramFolderChoice.h"
+#include "ExtractCommand.h"
 #include "RulesTool.h"
 #include "ToolCommand.h"
 
@@ -13,11 +14,9 @@ using namespace Qt::StringLiterals;
 
 int ScriptCommand(const QStringList &args);
 QString ScriptUsage();
-int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage);
+int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage, const TElementJudge &judge);
 QString RulesUsage();
 bool RulesNeedBrowser(const QStringList &args);
-int ExtractCommand(const QStringList &args);
-QString ExtractUsage();
 int ResultsCommand(const QStringList &args);
 QString ResultsUsage();
 int ScheduleCommand(const QStringList &args);
@@ -29,9 +28,9 @@ const TToolCommand Commands[] = {
     {"script", "script run FILE | script eval EXPR [--value V]   run a unit's Main, or test a value expression",
      ScriptUsage, nullptr, ScriptCommand},
     {"rules", "rules list|show|put|mkdir|delete|export|import|check|demo|detect ...   the rule library and rule store",
-     RulesUsage, RulesNeedBrowser, [](const QStringList &args) { return RulesCommand(args, {}); }},
+     RulesUsage, RulesNeedBrowser, [](const QStringList &args) { return RulesCommand(args, {}, {}); }},
     {"extract", "extract RULE_ID PAGE_FILE [--out FILE]   a rule's records on a saved page, as CSV", ExtractUsage,
-     nullptr, ExtractCommand},
+     ExtractNeedsBrowser, [](const QStringList &args) { return ExtractCommand(args, {}); }},
     {"results", "results RULE_ID [--export FILE [--format xlsx|csv|txt|jsonl|sqlite] [--columns \"title,...\"]]   "
                 "a rule's saved results, or their export",
      ResultsUsage, nullptr, ResultsCommand},

@@ -29,14 +29,14 @@ bool RulesNeedBrowser(const QStringList &args)
     return IsRulesTest(args) || RulesToolNeedsBrowser(args);
 }
 
-int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage)
+int RulesCommand(const QStringList &args, const TLivePageReader &readLivePage, const TElementJudge &judge)
 {
     QTextStream out(stdout);
     QTextStream err(stderr);
     QFile in;
     if (!in.open(stdin, QIODevice::ReadOnly))
         return 1;
-    const int status = RunRulesTool(args, out, err, in, readLivePage);
+    const int status = RunRulesTool(args, out, err, in, readLivePage, judge);
     out.flush();
     err.flush();
     return status;

@@ -1,6 +1,8 @@
 #include "RuleCheck.h"
 
 #include "CommaList.h"
+#include "ElementRules.h"
+#include "FieldRules.h"
 #include "PubPWDUnit.h"
 #include "RuleContent.h"
 #include "RunLimit.h"
@@ -8,6 +10,7 @@
 #include "RuleTree.h"
 #include "SafeFile.h"
 #include "StoreError.h"
+#include "TalPubFuncUnit.h"
 #include "TextCodec.h"
 
 #include <QFile>
@@ -41,7 +44,13 @@ void CheckFlags(const QString &list, const QStringList &names, const QString &pl
     }
 }
 
-void CheckStore(const QString &path, QStringList &problems)
+TRecordElements RecordElementsOf(const QString &memo2)
+{
+    return TRecordElements{TPub::UnEncodeReturnKey(TSubKeyList::Read(memo2, u"MEMO_RECORDSEL"_s)),
+                           TrimText(TSubKeyList::Read(memo2, u"MEMO_RECORDSPAN"_s)) == u"1"_s};
+}
+
+void CheckStore(const QString &path, QStringList &problems, const TElementJudge &judge)
 {
     const QString name = QFileInfo(path).fileName();
     const QByteArray bytes = ReadWholeFile(path);
@@ -108,6 +117,8 @@ void CheckStore(const QString &path, QStringList &problems)
         } catch (const TStoreError &e) {
             problems.append(place(line) % u": MEMO: "_s % e.Message());
         }
+        for (const QString &problem : ElementRuleProblems(table.V(u"MEMO"_s), RecordElementsOf(table.V(u"MEMO2"_s)), judge))
+            problems.append(place(line) % u": "_s % problem);
         const QString key = table.V(u"KEY"_s);
         const QString password = TSubKeyList::Read(key, u"Key_LoginPwd"_s);
         if (!TrimText(password).isEmpty()) {
@@ -137,7 +148,61 @@ void CheckStore(const QString &path, QStringList &problems)
 
 } // namespace
 
-QStringList CheckRuleFiles(const QString &treePath, const QString &storePath)
+QStringList ElementRuleProblems(const QString &memo, const TRecordElements &records, const TElementJudge &judge)
+{
+    TPelMemoryDataSet fields;
+    try {
+        fields.SetCommaText(memo);
+    } catch (const TStoreError &) {
+        // A list that cannot be read is reported as such by the check of the store.
+        return {};
+    }
+    const TFieldRules rules = ReadFieldRules(fields, records);
+    if (!rules.ElementRule)
+        return {};
+    QStringList problems = rules.ElementErrors;
+    if (!problems.isEmpty() || !judge)
+        return problems;
+    const TElementAnswer answer = ReadElementAnswer(judge(ElementQueryJson(rules)), rules);
+    if (!answer.Error.isEmpty())
+        problems.append(answer.Error);
+    else if (!answer.Read)
+        problems.append(u"浏览器没有回答，未能检查选择器"_s);
+    return problems;
+}
+
+bool IsElementRule(const TRuleRecord &rule)
+{
+    TPelMemoryDataSet fields;
+    try {
+        fields.SetCommaText(rule.Memo);
+    } catch (const TStoreError &) {
+        return false;
+    }
+    return ReadFieldRules(fields, TRecordElements{rule.MemoRecordSel, rule.MemoRecordSpan}).ElementRule;
+}
+
+bool StoreHasElementRule(const QString &storePath)
+{
+    try {
+        if (!QFile::exists(storePath))
+            return false;
+        TPelMemoryDataSet table;
+        table.LoadFromFile(storePath);
+        for (int r = 0; r < table.RecordCount(); ++r) {
+            table.Go(r);
+            TPelMemoryDataSet fields;
+            fields.SetCommaText(table.V(u"MEMO"_s));
+            if (ReadFieldRules(fields, RecordElementsOf(table.V(u"MEMO2"_s))).ElementRule)
+                return true;
+        }
+    } catch (const std::exception &) {
+        // The check itself reports a store it cannot read.
+    }
+    return false;
+}
+
+QStringList CheckRuleFiles(const QString &treePath, const QString &storePath, const TElementJudge &judge)
 {
     QStringList problems;
     try {
@@ -148,7 +213,7 @@ QStringList CheckRuleFiles(const QString &treePath, const QString &storePath)
     }
     try {
         if (QFile::exists(storePath))
-            CheckStore(storePath, problems);
+            CheckStore(storePath, problems, judge);
     } catch (const std::exception &e) {
         problems.append(QString::fromUtf8(e.what()));
     }

@@ -35,7 +35,7 @@ const QStringList KeyKeys = {u"KEY_LOGIN"_s, u"KEY_NEEDKEY"_s, u"Key_key"_s, u"K
                              u"Key_LoginUserNameBS"_s, u"Key_LoginUserName"_s, u"Key_LoginPwdBS"_s,
                              u"Key_LoginPwd"_s, u"Key_LoginPostBS"_s};
 const QStringList Memo2Keys = {u"MEMO_SOURCE"_s, u"MEMO_ELEMENTBS"_s, u"MEMO_FIRSTRECBS"_s, u"MEMO_WAINTTIME"_s,
-                               u"MEMO_WAITFOR"_s, u"MEMO_WAITFORMAX"_s};
+                               u"MEMO_WAITFOR"_s, u"MEMO_WAITFORMAX"_s, u"MEMO_RECORDSEL"_s, u"MEMO_RECORDSPAN"_s};
 const QStringList PageKeys = {u"PAGE_NEEDGOPAGE"_s, u"PAGE_GOPAGEBS"_s, u"PAGE_TYPE"_s, u"PAGE_MAXPAGES"_s,
                               u"PAGE_MAXRECORDS"_s, u"PAGE_ONLYNEW"_s};
 
@@ -178,7 +178,7 @@ QString ToJson(const QString &id, const TRuleRecord &rule, bool showPassword)
     add(u"MEMO"_s, memo.isEmpty() ? u"[]"_s : u"[\n"_s % memo.join(u",\n"_s) % u"\n  ]");
     add(u"MEMO2"_s, Object(Memo2Keys,
                            {rule.MemoSource, rule.MemoElementBS, rule.MemoFirstRecBS, rule.MemoWaitTime, rule.MemoWaitFor,
-                            rule.MemoWaitForMax},
+                            rule.MemoWaitForMax, rule.MemoRecordSel, Flag(rule.MemoRecordSpan)},
                            u"  "_s));
     add(u"PAGE"_s, Object(PageKeys, {Flag(rule.PageNeedGoPage), rule.PageGoPageBS, rule.PageType, rule.PageMaxPages,
                                          rule.PageMaxRecords, Flag(rule.PageOnlyNew)}, u"  "_s));
@@ -237,6 +237,8 @@ TParsed FromJson(const QByteArray &json)
     rule.MemoWaitTime = memo2.value(u"MEMO_WAINTTIME"_s);
     rule.MemoWaitFor = memo2.value(u"MEMO_WAITFOR"_s);
     rule.MemoWaitForMax = memo2.value(u"MEMO_WAITFORMAX"_s);
+    rule.MemoRecordSel = memo2.value(u"MEMO_RECORDSEL"_s);
+    rule.MemoRecordSpan = IsOn(memo2.value(u"MEMO_RECORDSPAN"_s));
     const auto page = SubKeys(root, u"PAGE"_s, PageKeys);
     rule.PageNeedGoPage = IsOn(page.value(u"PAGE_NEEDGOPAGE"_s));
     rule.PageGoPageBS = page.value(u"PAGE_GOPAGEBS"_s);

@@ -163,6 +163,8 @@ std::optional<TRuleRecord> TRuleStore::ReadAt(int index) const
     rule.MemoWaitTime = Decoded(memo2, u"MEMO_WAINTTIME"_s);
     rule.MemoWaitFor = Decoded(memo2, u"MEMO_WAITFOR"_s);
     rule.MemoWaitForMax = TSubKeyList::Read(memo2, u"MEMO_WAITFORMAX"_s);
+    rule.MemoRecordSel = Decoded(memo2, u"MEMO_RECORDSEL"_s);
+    rule.MemoRecordSpan = IsOn(TSubKeyList::Read(memo2, u"MEMO_RECORDSPAN"_s));
     const QString page = t.V(u"PAGE"_s);
     rule.PageNeedGoPage = IsOn(TSubKeyList::Read(page, u"PAGE_NEEDGOPAGE"_s));
     rule.PageGoPageBS = Decoded(page, u"PAGE_GOPAGEBS"_s);
@@ -246,6 +248,9 @@ void TRuleStore::Write(const QString &id, const QString &name, const TRuleRecord
     memo2.Set(u"MEMO_WAINTTIME"_s, TPub::EncodeReturnKey(rule.MemoWaitTime));
     memo2.Set(u"MEMO_WAITFOR"_s, TPub::EncodeReturnKey(rule.MemoWaitFor));
     memo2.Set(u"MEMO_WAITFORMAX"_s, TrimText(rule.MemoWaitForMax));
+    memo2.Set(u"MEMO_RECORDSEL"_s, TPub::EncodeReturnKey(rule.MemoRecordSel));
+    // Absent when off, so that a cut rule's stored list stays as it was.
+    memo2.Set(u"MEMO_RECORDSPAN"_s, rule.MemoRecordSpan ? u"1"_s : QString());
     t.S(u"MEMO2"_s, memo2.Text());
 
     TSubKeyList page;

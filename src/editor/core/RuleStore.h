@@ -33,6 +33,10 @@ struct TRuleRecord
     // MEMO_WAITFORMAX: seconds the wait for MemoWaitFor may take, a positive whole number;
     // empty for the default.
     QString MemoWaitForMax;
+    // Element rules (ElementRules.h): the record selector, and whether a record spans the
+    // matched element's following siblings up to the next match.
+    QString MemoRecordSel;      // MEMO_RECORDSEL
+    bool MemoRecordSpan = false; // MEMO_RECORDSPAN, stored only when on
     QString UrlProxy, UrlProxyUser, UrlProxyPwd, UrlUserAgent;
 
     QString AName, Other;

@@ -412,9 +412,9 @@ void AddDemo(const TCommandLine &line, QTextStream &out)
     out << AddDemoRules(folder) << '\n';
 }
 
-int Check(QTextStream &out)
+int Check(QTextStream &out, const TElementJudge &judge)
 {
-    const QStringList problems = CheckRuleFiles(TreePath(), TRuleStore::DefaultPath());
+    const QStringList problems = CheckRuleFiles(TreePath(), TRuleStore::DefaultPath(), judge);
     for (const QString &problem : problems)
         out << problem << '\n';
     return problems.isEmpty() ? 0 : 1;
@@ -424,6 +424,9 @@ int Check(QTextStream &out)
 
 bool RulesToolNeedsBrowser(const QStringList &arguments)
 {
+    // An element rule's selectors are judged by the browser, the one honest judge of them.
+    if (arguments.contains(u"check"_s) && StoreHasElementRule(TRuleStore::DefaultPath()))
+        return true;
     // detect reads every page in the browser, a saved one too, unless told --raw.
     const qsizetype detect = arguments.indexOf(u"detect"_s);
     if (detect < 0)
@@ -448,7 +451,8 @@ QString RulesToolUsage()
            "                                     write rules and categories to a rule file; the\n"
            "                                     login passwords only with --with-password\n"
            "  import FILE [--parent ID]          add a rule file's nodes with new ids\n"
-           "  check                              read both files strictly, list every problem\n"
+           "  check                              read both files strictly, list every problem (an element\n"
+           "                                     rule's selectors are tried in the browser)\n"
            "  demo                               add the category 示例 with the demo rules; prints its id\n"
            "  detect PAGE_FILE|URL [--raw] [--put --parent ID]\n"
            "                                     a rule for the page's main list, as JSON (or stored);\n"
@@ -457,7 +461,7 @@ QString RulesToolUsage()
 }
 
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in,
-                 const TLivePageReader &readLivePage)
+                 const TLivePageReader &readLivePage, const TElementJudge &judge)
 {
     try {
         const TCommandLine line = Parse(arguments);
@@ -477,7 +481,7 @@ int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &er
         else if (c == u"import"_s)
             Import(line, out);
         else if (c == u"check"_s)
-            return Check(out);
+            return Check(out, judge);
         else if (c == u"demo"_s)
             AddDemo(line, out);
         else if (c == u"detect"_s)

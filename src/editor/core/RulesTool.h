@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RuleCheck.h"
+
 #include <QStringList>
 #include <functional>
 
@@ -19,7 +21,8 @@ class QTextStream;
 //                                      rules and categories to a rule file (.cjz); the
 //                                      login passwords only when asked for
 //   import FILE [--parent ID]          a rule file under a node, with new ids
-//   check                              both files read strictly; every problem with its place
+//   check                              both files read strictly; every problem with its place;
+//                                      element rules' selectors tried by judge
 //   demo                               the category "示例" with the demo rules (DemoRules.h)
 //   detect PAGE_FILE|URL [--put --parent ID]
 //                                      a rule for the page's main list, printed as "show" prints
@@ -33,9 +36,10 @@ class QTextStream;
 // page's markup in source, or false with the reason in error (ReadRenderedSource).
 using TLivePageReader = std::function<bool(const QString &address, QString &source, QString &error)>;
 int RunRulesTool(const QStringList &arguments, QTextStream &out, QTextStream &err, QIODevice &in,
-                 const TLivePageReader &readLivePage = {});
+                 const TLivePageReader &readLivePage = {}, const TElementJudge &judge = {});
 
-// Whether the command line reads a live page (detect with an address), which needs a
+// Whether the command line reads a live page (detect with an address) or checks a store with
+// an element rule, which needs a
 // widget application with the browser engine prepared before it, and a live-page reader.
 bool RulesToolNeedsBrowser(const QStringList &arguments);
 

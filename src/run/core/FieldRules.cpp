@@ -1,6 +1,7 @@
 #include "FieldRules.h"
 
 #include "PelMemoryDataSet.h"
+#include "PubStringUnit.h"
 #include "RegexMatch.h"
 #include "ResultColumns.h"
 #include "ScriptRunner.h"
@@ -15,6 +16,8 @@ TFieldKind KindOf(const QString &sourceMode, const QString &extractionMode, cons
     if (value.isEmpty() && !proResult.isEmpty())
         return TFieldKind::Computed;
     if (sourceMode.contains(u"1-"_s)) {
+        if (IsElementMode(extractionMode))
+            return TFieldKind::Element;
         if (TScriptRunner::IsPasUnit(value))
             return TFieldKind::Code;
         if (extractionMode.contains(u"2-"_s))
@@ -28,9 +31,12 @@ TFieldKind KindOf(const QString &sourceMode, const QString &extractionMode, cons
 
 } // namespace
 
-TFieldRules ReadFieldRules(TPelMemoryDataSet &fields)
+TFieldRules ReadFieldRules(TPelMemoryDataSet &fields, const TRecordElements &records)
 {
     TFieldRules rules;
+    rules.Records = TRecordElements{DelphiTrim(records.Selector), records.Span};
+    rules.ElementRule = !rules.Records.Selector.isEmpty();
+    int elementSlot = 0;
     int row = 0;
     for (fields.First(); !fields.Eof(); fields.Next(), ++row) {
         TFieldRule field;
@@ -56,6 +62,13 @@ TFieldRules ReadFieldRules(TPelMemoryDataSet &fields)
                 field.Pattern = std::move(pattern);
             else
                 rules.PatternErrors.append(u"字段["_s + field.Name + u"]的正则表达式有误："_s + pattern->Error());
+        }
+        if (field.Kind == TFieldKind::Element) {
+            field.Element = ReadElementField(field.Value);
+            field.ElementSlot = elementSlot++;
+            rules.ElementRule = true;
+            if (const QString problem = ElementFieldProblem(field.Value); !problem.isEmpty())
+                rules.ElementErrors.append(u"字段["_s + field.Name + u"]的元素设置有误："_s + problem);
         }
         rules.HasCutOrPattern |= field.Kind == TFieldKind::Cut || field.Kind == TFieldKind::Pattern;
         rules.RunsScripts |= field.Kind == TFieldKind::Code || !field.ProResult.isEmpty();

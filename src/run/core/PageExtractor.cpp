@@ -15,13 +15,16 @@ TPageExtractor::TPageExtractor(TDataTable &table)
 }
 
 TPageExtractor::TCounts TPageExtractor::Extract(const QString &page, const QString &marker,
-                                                TPelMemoryDataSet &fields, const TRecordStamps &stamps)
+                                                TPelMemoryDataSet &fields, const TRecordStamps &stamps,
+                                                const TRecordElements &records)
 {
     TCounts counts;
-    const TFieldRules rules = ReadFieldRules(fields);
-    counts.Messages = rules.PatternErrors;
+    const TFieldRules rules = ReadFieldRules(fields, records);
+    counts.Messages = rules.PatternErrors + rules.ElementErrors;
     FWriter.BeginPagePass(rules);
     TRecordLoop loop(page, marker, rules);
+    if (loop.ReadsElements() && !loop.Elements().Error.isEmpty())
+        counts.Messages.append(loop.Elements().Error);
     TCutRecord record;
     while (loop.Next(record)) {
         FHost.SetRecordText(record.Text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElementRules.h"
 #include "RecordScriptHost.h"
 #include "RecordWriter.h"
 #include "ScriptRunner.h"
@@ -23,12 +24,13 @@ public:
     {
         int Taken = 0;       // records written or dropped; a record that failed is not counted
         int Filtered = 0;    // dropped as duplicates
-        // What the run log would show: patterns in error, "GetMemoEx: " + the message of
-        // each record that failed.
+        // What the run log would show: patterns in error, an element specification or a
+        // selector in error, "GetMemoEx: " + the message of each record that failed.
         QStringList Messages;
     };
+    // For an element rule (records, or an element field) page is the element reader's answer.
     TCounts Extract(const QString &page, const QString &marker, TPelMemoryDataSet &fields,
-                    const TRecordStamps &stamps);
+                    const TRecordStamps &stamps, const TRecordElements &records = {});
 
     TScriptRunner &Runner() { return FRunner; }
     TRecordWriter &Writer() { return FWriter; }

@@ -26,6 +26,12 @@ QString CutValue(QStringView s, qsizetype valueStart, const TCutBounds &cut)
 TRecordLoop::TRecordLoop(const QString &page, const QString &marker, const TFieldRules &rules)
     : FPage(page), FMarker(marker), FRules(rules)
 {
+    if (rules.ElementRule) {
+        FReadsElements = true;
+        FElements = ReadElementAnswer(page, rules);
+        FPage.clear();
+        return;
+    }
     FUseMarker = !DelphiTrim(marker).isEmpty();
     if (FUseMarker) {
         const TTextMatch at = FindText(FPage, FMarker);
@@ -47,6 +53,7 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
     TFieldOutcome outcome;
     switch (field.Kind) {
     case TFieldKind::Computed:
+    case TFieldKind::Element:
         break;
     case TFieldKind::Code:
         record.Values.append(TFieldValue{index, QString()});
@@ -55,8 +62,9 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
     case TFieldKind::Pattern: {
         if (!field.Pattern)
             break;
-        const qsizetype base = s.utf16() - QStringView(FPage).utf16();
-        const bool checked = FPageIsValidUtf16 && IsWholeCharacterPiece(FPage, base, s.size());
+        // An element record's text is not a piece of FPage; its patterns check it themselves.
+        const bool checked = FPageIsValidUtf16 && !FReadsElements
+            && IsWholeCharacterPiece(FPage, s.utf16() - QStringView(FPage).utf16(), s.size());
         const TRegexPattern::TMatch match = field.Pattern->FirstMatch(s, checked);
         if (!match.Error.isEmpty()) {
             const QString message = u"字段["_s + field.Name + u"]的正则表达式匹配出错："_s + match.Error;
@@ -95,10 +103,28 @@ TRecordLoop::TFieldOutcome TRecordLoop::CutField(const TFieldRule &field, int in
     return outcome;
 }
 
+bool TRecordLoop::NextElementRecord(TCutRecord &record)
+{
+    if (FNextElement >= FElements.Records.size())
+        return false;
+    const TElementRecord &element = FElements.Records.at(FNextElement++);
+    record.Text = element.Markup;
+    for (int i = 0; i < FRules.Fields.size(); ++i) {
+        const TFieldRule &field = FRules.Fields.at(i);
+        if (field.Kind == TFieldKind::Element)
+            record.Values.append(TFieldValue{i, element.Values.value(field.ElementSlot)});
+        else
+            CutField(field, i, record.Text, record);
+    }
+    return true;
+}
+
 bool TRecordLoop::Next(TCutRecord &record)
 {
     record.Values.clear();
     record.Text = QStringView();
+    if (FReadsElements)
+        return NextElementRecord(record);
     if (FDone)
         return false;
     QStringView s = QStringView(FPage).mid(FRest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ElementRules.h"
 #include "FieldRules.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ struct TFieldValue
 
 struct TCutRecord
 {
-    // The record's text, valid until the next call of TRecordLoop::Next.
+    // The record's text, valid as long as its record loop.
     QStringView Text;
     // Every field that writes, in list order (computed fields come after the record is kept).
     QList<TFieldValue> Values;
@@ -36,10 +37,20 @@ struct TCutRecord
 // used up, when no cut or pattern field matched (that iteration gives no record), or when the
 // record would not move the text on. Nothing here is quadratic in the page: every search
 // starts where the previous one left off and records are views of the page.
+//
+// For an element rule (TFieldRules::ElementRule) the text is the page-side reader's answer
+// (ElementRules.h), not the page: every record it holds is a record, its element fields
+// carry the values the page gave, and its other fields are cut from the record's outer
+// markup, which is the record's text. The marker is not used.
 class TRecordLoop
 {
 public:
     TRecordLoop(const QString &page, const QString &marker, const TFieldRules &rules);
+
+    // Whether the records come from the reader's answer, and that answer (what it read, or the
+    // selector the browser rejected). Its records are handed out by Next.
+    bool ReadsElements() const { return FReadsElements; }
+    const TElementAnswer &Elements() const { return FElements; }
 
     // The next record; false when the page's records are done.
     bool Next(TCutRecord &record);
@@ -60,6 +71,7 @@ private:
         qsizetype StartLength = 0;
     };
     TFieldOutcome CutField(const TFieldRule &field, int index, QStringView s, TCutRecord &record);
+    bool NextElementRecord(TCutRecord &record);
 
     QString FPage;
     QString FMarker;
@@ -70,6 +82,9 @@ private:
     bool FPageIsValidUtf16 = true;
     qsizetype FRest = 0;   // where the text not yet split begins
     QStringList FMatchErrors;
+    bool FReadsElements = false;
+    TElementAnswer FElements;
+    qsizetype FNextElement = 0;
 };
 
 // The cut of one field: the text from valueStart (just after the start text) up to the end

@@ -1,6 +1,7 @@
 #include "RuleSelfTest.h"
 
 #include "DataTable.h"
+#include "FieldRules.h"
 #include "ListDetect.h"
 #include "PageExtractor.h"
 #include "PageTree.h"
@@ -51,7 +52,8 @@ void Extract(const QString &page, const TSelfTestRule &rule, const QString &addr
     extractor.Runner().OnCallFailed = [&report](const QString &routine, const TScriptError &error) {
         report.Messages.append(TScriptRunner::CallFailedText(routine, error));
     };
-    const TPageExtractor::TCounts counts = extractor.Extract(page, rule.Marker, fields, {rule.Keyword, PageStamp(1, address)});
+    const TPageExtractor::TCounts counts = extractor.Extract(page, rule.Marker, fields, {rule.Keyword, PageStamp(1, address)},
+                                                                 rule.Records);
     report.Records = counts.Taken;
     report.Messages.append(counts.Messages);
 
@@ -92,6 +94,14 @@ bool TSelfTestReport::Passed() const
 TSelfTestReport SelfTestPage(const QString &page, const TSelfTestRule &rule, const QString &address)
 {
     TSelfTestReport report;
+    TPelMemoryDataSet fields;
+    fields.SetCommaText(rule.Fields);
+    if (ReadFieldRules(fields, rule.Records).ElementRule) {
+        Extract(page, rule, address, report);
+        if (report.Records == 0)
+            report.Warnings.append(u"页面中没有取到任何记录"_s);
+        return report;
+    }
     // A marker that the page lacks would make the whole page one record; the records the
     // rule means are not there.
     const bool markerMissing = !DelphiTrim(rule.Marker).isEmpty() && !page.contains(rule.Marker);

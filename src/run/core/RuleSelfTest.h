@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ElementRules.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +39,10 @@ struct TSelfTestRule
     bool Paging = false;
     QString NextPage;
     QString Keyword;
+    // An element rule's record selector and span; for an element rule the page is the element
+    // reader's answer, so the marker, the next-page identifier and the list the page shows are
+    // not looked for in it.
+    TRecordElements Records;
 };
 
 TSelfTestReport SelfTestPage(const QString &page, const TSelfTestRule &rule, const QString &address);
