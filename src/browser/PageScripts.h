@@ -90,4 +90,5 @@ QString PageShowsScript(const QString &text);
 // ReadElementAnswer reads. query is the JSON of ElementQueryJson. Every selector is tried
 // first, so one the browser rejects is answered as {"error", "field"} even on a page without
 // records. Run in Garner's own world: the page can neither see it nor change what it reads.
+// A field with "mark": true has the elements it takes outlined (the editor's preview).
 QString ElementReaderScript(const QString &query);

@@ -18,6 +18,11 @@ QString ElementReaderScript(const QString &query)
     try { tried(q.fields[i].sel); } catch (e) { return JSON.stringify({error: String(e.message || e), field: i}); }
   }
   var out = [], frames = 0;
+  // The editor's preview outlines what a field takes; the outlines of its last reading go first.
+  // The list lives in Garner's own world, out of the page's reach.
+  var marks = window.__garnerMarks || [];
+  marks.forEach(function (m) { m[0].style.outline = m[1]; });
+  marks = window.__garnerMarks = [];
   function pick(els, f) {
     if (!f.sel) return els[0];
     for (var k = 0; k < els.length; k++) {
@@ -30,6 +35,7 @@ QString ElementReaderScript(const QString &query)
   function value(els, f) {
     var el = pick(els, f);
     if (!el) return '';
+    if (f.mark) { marks.push([el, el.style.outline]); el.style.outline = '2px solid #e0301e'; }
     if (f.take === 'html') return el.innerHTML;
     if (f.take === 'attr') {
       var v = el.getAttribute(f.attr);

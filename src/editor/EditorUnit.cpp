@@ -1,4 +1,5 @@
 #include "EditorUnit.h"
+#include "ElementFieldDialog.h"
 
 #include "ButtonEdit.h"
 #include "CommaList.h"
@@ -558,6 +559,15 @@ void TEditorFrm::ButtonEditClick(TButtonEdit *edit, bool searchPosting)
         edit->setText(answer.Result);
 }
 
+void TEditorFrm::OpenElementField(int row)
+{
+    const TElementFieldProbe probe(sgMemo->CommandText(), TRecordElements{edtRecordSel->text(), chkRecordSpan->isChecked()},
+                                   row - 1);
+    TElementFieldDialog dialog(this, sgMemo->Cell(u"NAME"_s, row), CutRequest(TCutMode::Expression, {}, {}, false).Url, probe);
+    if (dialog.exec() == QDialog::Accepted)
+        sgMemo->SetCell(u"VALUE"_s, row, dialog.Value());
+}
+
 void TEditorFrm::CellEllipsisClick(int row, const QString &column)
 {
     const QString text = sgMemo->Cell(u"%1"_s.arg(column), row);
@@ -570,7 +580,10 @@ void TEditorFrm::CellEllipsisClick(int row, const QString &column)
             mode = TCutMode::Expression;
         else if (style.contains(u"3-"_s))
             mode = TCutMode::Code;
-        else
+        else if (IsElementMode(style)) {
+            OpenElementField(row);
+            return;
+        } else
             return;
         OpenCutForRow(row, mode, TPickStart::None);
     } else if (column == u"GLVALUE"_s) {

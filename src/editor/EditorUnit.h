@@ -156,6 +156,8 @@ private:
     // The helper dialogs.
     void ButtonEditClick(TButtonEdit *edit, bool searchPosting);
     void CellEllipsisClick(int row, const QString &column);
+    // The element field dialog for a data row; OK writes the row's VALUE.
+    void OpenElementField(int row);
     TCutRequest CutRequest(TCutMode mode, const QString &text, const QString &captionPrefix, bool searchPosting) const;
     // Point and click (EditorPick.cpp).
     void BuildPickButtons(QToolBar *contentBar, QFormLayout *paging);

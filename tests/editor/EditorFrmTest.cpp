@@ -1,8 +1,11 @@
 #include "EditorUnit.h"
 
+#include "BrowserControl.h"
 #include "ButtonEdit.h"
+#include "ElementFieldDialog.h"
 #include "ContentGrid.h"
 #include "FlowChart.h"
+#include "HttpTestServer.h"
 #include "RuleContent.h"
 #include "RuleStore.h"
 #include "ScriptedMessages.h"
@@ -15,6 +18,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+#include <QWebEnginePage>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -664,4 +670,103 @@ TEST(EditorFrm, AnElementRuleIsEditedAndARejectedSelectorIsNotSaved)
     EXPECT_EQ(reopened->edtRecordSel->text(), u"ul.news > li"_s);
     EXPECT_TRUE(reopened->chkRecordSpan->isChecked());
     EXPECT_EQ(reopened->sgMemo->Cell(u"VALUE"_s, 1), u"EL_SELECTOR=h2 a,EL_TAKE=attr,EL_ATTR=href"_s);
+}
+
+namespace {
+
+constexpr char NewsPage[] = R"(<html><body>
+<ul class="news"><li><h2><a href="/a1">一</a></h2></li><li><h2><a href="/a2">二</a></h2></li></ul>
+<p><a href="/side">旁边</a></p></body></html>)";
+
+QStringList PreviewItems(const TElementFieldDialog &dialog)
+{
+    QStringList items;
+    for (int i = 0; i < dialog.lstPreview->count(); ++i)
+        items.append(dialog.lstPreview->item(i)->text());
+    return items;
+}
+
+// Clicks the "…" of the row's VALUE cell; inDialog runs in the modal dialog it opens.
+void InElementDialog(TContentGrid *grid, const std::function<void(TElementFieldDialog &)> &inDialog)
+{
+    bool ran = false;
+    QTimer::singleShot(0, grid, [&] {
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeModalWidget() != nullptr; }, 5000));
+        auto *dialog = qobject_cast<TElementFieldDialog *>(QApplication::activeModalWidget());
+        ran = true;
+        if (!dialog) {
+            ADD_FAILURE() << "no element field dialog";
+            return;
+        }
+        inDialog(*dialog);
+    });
+    grid->setCurrentIndex(grid->CellIndex(u"VALUE"_s, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto *button = grid->viewport()->findChild<QToolButton *>(u"EllipsisButton"_s);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(ran);
+    grid->CommitPendingEdit();
+}
+
+} // namespace
+
+// The element field dialog over the rule's test page: the values a run takes, the elements
+// outlined in the page, OK writes the field, a rejected selector is refused, Cancel keeps.
+TEST(EditorFrm, TheElementFieldDialogPreviewsTheFieldAndWritesItOnOk)
+{
+    TTempHome home;
+    TScriptedMessages messages;
+    THttpTestServer server;
+    server.Serve(u"/news.html"_s, NewsPage);
+    auto editor = OpenEditor();
+    Type(editor->edtURLS, server.Url(u"/news.html"_s).toString());
+    ClickBox(*editor, 2);
+    Type(editor->edtRecordSel, u"ul.news > li"_s);
+    QTest::mouseClick(editor->btnAdd, Qt::LeftButton);
+    TContentGrid *grid = editor->sgMemo;
+    TypeInCell(grid, 1, u"NAME"_s, u"链接"_s);
+    TypeInCell(grid, 1, u"TCSTYLE"_s, u"4-元素选择"_s);
+    TypeInCell(grid, 1, u"VALUE"_s, u"EL_SELECTOR=h2 a,EL_TAKE=attr,EL_ATTR=href"_s);
+    const QString base = server.Url(u"/a1"_s).toString();
+
+    InElementDialog(grid, [&](TElementFieldDialog &dialog) {
+        EXPECT_EQ(dialog.edtSelector->text(), u"h2 a"_s);
+        EXPECT_EQ(dialog.edtAttr->text(), u"href"_s);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.lstPreview->count() == 2; }, 30000));
+        EXPECT_EQ(PreviewItems(dialog), (QStringList{u"/a1"_s, u"/a2"_s})) << "only the records' links";
+        bool outlined = false;
+        QString outlines;
+        dialog.Browser->page()->runJavaScript(
+            uR"(Array.from(document.querySelectorAll('a')).map(a => a.style.outline ? 1 : 0).join())"_s,
+            [&](const QVariant &value) { outlines = value.toString(); outlined = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outlined; }, 10000));
+        EXPECT_EQ(outlines, u"1,1,0"_s) << "the taken links are outlined, the side link is not";
+
+        Click(dialog.chkAbsolute);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return PreviewItems(dialog).value(0) == base; }, 10000))
+            << PreviewItems(dialog).join(u' ').toStdString();
+
+        Type(dialog.edtSelector, u"h2 a["_s);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible()) << "a rejected selector is not taken";
+        EXPECT_TRUE(messages.Texts().value(0).startsWith(u"字段[链接]的选择器[h2 a[]有误："_s))
+            << messages.Texts().join(u'|').toStdString();
+
+        Type(dialog.edtSelector, u"h2 a"_s);
+        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    const TElementField taken{u"h2 a"_s, TElementTake::Attribute, u"href"_s, true};
+    EXPECT_EQ(ReadElementField(grid->Cell(u"VALUE"_s, 1)), taken) << grid->Cell(u"VALUE"_s, 1).toStdString();
+
+    InElementDialog(grid, [&](TElementFieldDialog &dialog) {
+        EXPECT_TRUE(dialog.chkAbsolute->isChecked());
+        dialog.cbTake->setCurrentIndex(0);
+        Type(dialog.edtSelector, u"h2"_s);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_EQ(ReadElementField(grid->Cell(u"VALUE"_s, 1)), taken) << "Cancel changes nothing";
+    EXPECT_EQ(messages.Texts().size(), 1);
 }
