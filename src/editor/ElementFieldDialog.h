@@ -14,7 +14,7 @@ class TBrowserControl;
 
 // The element field dialog of the content grid's "…": the selector relative to the record,
 // what to take, and the values the field takes from the rule's test page, the elements it
-// takes outlined there. OK refuses a specification the reader cannot follow or a selector
+// takes outlined there. OK refuses settings the reader cannot follow or a selector
 // the browser rejects; the logic is TElementFieldProbe's.
 class TElementFieldDialog : public QDialog
 {

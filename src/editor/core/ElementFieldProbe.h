@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // The logic of the element field dialog: the rule as the editor holds it, with the edited
-// row's element specification as the dialog has it. The page is read with the whole rule's
+// row's element settings as the dialog has it. The page is read with the whole rule's
 // query, so the field's values are those a run collects, record for record.
 class TElementFieldProbe
 {
@@ -23,7 +23,7 @@ public:
 
     struct TPreview
     {
-        QString Error;       // a selector rejected, or the specification wrong; names the field
+        QString Error;       // a selector rejected, or the settings wrong; names the field
         QStringList Values;  // the field's value in each record
         bool Read = false;
     };

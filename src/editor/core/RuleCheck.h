@@ -13,7 +13,7 @@ struct TRuleRecord;
 // links no browser, so its callers hand this in.
 using TElementJudge = std::function<QString(const QString &query)>;
 
-// What is wrong with an element rule, each problem naming its field: a specification the
+// What is wrong with an element rule, each problem naming its field: settings the
 // reader cannot follow, and, asked of judge, a selector the browser rejects. Empty for a cut
 // rule and for a sound element rule; without a judge the selectors are not tried.
 QStringList ElementRuleProblems(const QString &memo, const TRecordElements &records, const TElementJudge &judge);

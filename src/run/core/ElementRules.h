@@ -40,7 +40,7 @@ struct TElementField
 
 TElementField ReadElementField(const QString &value);
 QString ElementFieldValue(const TElementField &field);
-// What is wrong with a field's element specification that needs no browser to tell (a kind
+// What is wrong with a field's element settings that needs no browser to tell (a kind
 // of value not known, an attribute missing or not a name); empty when nothing is. The
 // selectors themselves are judged by the browser (the reader's answer).
 QString ElementFieldProblem(const QString &value);

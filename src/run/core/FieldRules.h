@@ -44,7 +44,7 @@ struct TFieldRules
     QList<TFieldRule> Fields;
     // Patterns that do not compile, one message each ("字段[name]的正则表达式有误：…").
     QStringList PatternErrors;
-    // Element fields whose specification is wrong ("字段[name]的元素设置有误：…").
+    // Element fields whose settings are wrong ("字段[name]的元素设置有误：…").
     QStringList ElementErrors;
     TRecordElements Records;
     // Records come from the page-side reader: the rule has a record selector or an element field.

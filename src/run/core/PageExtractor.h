@@ -24,7 +24,7 @@ public:
     {
         int Taken = 0;       // records written or dropped; a record that failed is not counted
         int Filtered = 0;    // dropped as duplicates
-        // What the run log would show: patterns in error, an element specification or a
+        // What the run log would show: patterns in error, element settings or a
         // selector in error, "GetMemoEx: " + the message of each record that failed.
         QStringList Messages;
     };
